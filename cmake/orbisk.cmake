@@ -1,0 +1,59 @@
+# Build helpers shared by every folder.
+#
+# Orbisk is two programs from one set of sources: the desktop variant and the Pocket PC
+# variant. Every library is built once per variant; the variant is the compile definition
+# ORBISK_POCKETPC (0 or 1), turned into a constexpr bool in base/variant.h.
+
+set(ORBISK_VARIANTS desktop pocket)
+
+if(MSVC)
+  set(ORBISK_WARNINGS /W4)
+else()
+  set(ORBISK_WARNINGS -Wall -Wextra)
+endif()
+
+add_library(orbisk-variant-desktop INTERFACE)
+target_compile_definitions(orbisk-variant-desktop INTERFACE ORBISK_POCKETPC=0)
+add_library(orbisk-variant-pocket INTERFACE)
+target_compile_definitions(orbisk-variant-pocket INTERFACE ORBISK_POCKETPC=1)
+if(WIN32)
+  # The Pocket PC program uses the UTF-16 calls, the desktop program the 8-bit ones.
+  target_compile_definitions(orbisk-variant-pocket INTERFACE UNICODE _UNICODE)
+  target_compile_definitions(orbisk-variant-desktop INTERFACE _WIN32_WINNT=0x0501)
+  target_compile_definitions(orbisk-variant-pocket INTERFACE _WIN32_WINNT=0x0501)
+endif()
+foreach(variant IN LISTS ORBISK_VARIANTS)
+  target_include_directories(orbisk-variant-${variant} INTERFACE ${CMAKE_SOURCE_DIR})
+  target_compile_options(orbisk-variant-${variant} INTERFACE ${ORBISK_WARNINGS})
+endforeach()
+
+# orbisk_library(<name> SOURCES ... [LINK <orbisk libraries>...] [SYSTEM <other libraries>...])
+# makes <name>-desktop and <name>-pocket; LINK names other Orbisk libraries without suffix.
+function(orbisk_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;SYSTEM" ${ARGN})
+  foreach(variant IN LISTS ORBISK_VARIANTS)
+    add_library(${name}-${variant} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name}-${variant} PUBLIC orbisk-variant-${variant} ${ARG_SYSTEM})
+    foreach(dep IN LISTS ARG_LINK)
+      target_link_libraries(${name}-${variant} PUBLIC ${dep}-${variant})
+    endforeach()
+  endforeach()
+endfunction()
+
+# orbisk_test(<name> SOURCES ... [LINK ...] [SYSTEM ...] [LABELS ...])
+# makes one GoogleTest program per variant and registers each as one CTest test;
+# under a cross build CTest runs it through CMAKE_CROSSCOMPILING_EMULATOR (Wine).
+function(orbisk_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;SYSTEM;LABELS" ${ARGN})
+  foreach(variant IN LISTS ORBISK_VARIANTS)
+    set(target ${name}-${variant})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE orbisk-variant-${variant} orbisk-test-support
+                          GTest::gtest GTest::gtest_main ${ARG_SYSTEM})
+    foreach(dep IN LISTS ARG_LINK)
+      target_link_libraries(${target} PRIVATE ${dep}-${variant})
+    endforeach()
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES LABELS "${variant};${ARG_LABELS}")
+  endforeach()
+endfunction()

@@ -1,0 +1,31 @@
+// Turns one received line into updates of a GpsFix and tells the caller whether the line was
+// decoded (and so may be logged and announced).
+#pragma once
+
+#include <cstdint>
+
+#include "base/variant.h"
+#include "nmea/gps_fix.h"
+#include "nmea/nmea_sentence.h"
+#include "nmea/sentence_parsers.h"
+
+class NmeaDecoder : public RmcParser, public GsvParser, public GgaParser, public GsaParser {
+public:
+    ~NmeaDecoder() override = default;
+
+    // 0 when the line was not decoded (unknown name, on Pocket PC a wrong checksum or an RMC
+    // outside a complete GSV cycle); otherwise the parser's result, and for GSV the cycle state.
+    int decode(const char* line, int lineLength, GpsFix* fix);
+
+#if ORBISK_POCKETPC
+    // The first decoded line after construction is always announced; the NMEA port clears it.
+    std::uint8_t firstReportPending = 1;
+#else
+    // GSV, GGA and GSA sentences since the last RMC; 0 right after a decoded RMC.
+    std::uint8_t sentencesSinceRmc = 0;
+#endif
+    NmeaSentence sentence;
+
+private:
+    void countNonRmc();
+};
