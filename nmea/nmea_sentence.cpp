@@ -64,6 +64,7 @@ int NmeaSentence::tokenize() {
             fields[fieldCount].start = static_cast<std::uint8_t>(start);
             fields[fieldCount].length = static_cast<std::uint8_t>(run);
             ++fieldCount;
+            if (data[i] == '*' && checksumField < 0) checksumField = fieldCount;
         }
         run = 0;
     }
@@ -89,12 +90,14 @@ bool NmeaSentence::checksumMatches() const {
 void NmeaSentence::reset() {
     length = 0;
     fieldCount = 0;
+    checksumField = -1;
     for (FieldSpan& f : fields) f.start = f.length = 0;
 }
 
 int NmeaSentence::load(const char* text, int textLength) {
     for (FieldSpan& f : fields) f.start = f.length = 0;
     fieldCount = 0;
+    checksumField = -1;
     int n = textLength < 0 ? 0 : (textLength < kCapacity ? textLength : kCapacity);
     if (n > 0) std::memcpy(data, text, static_cast<std::size_t>(n));
     length = n;

@@ -34,11 +34,14 @@ public:
     int copyField(int index, FieldCopy& out) const;
     // Start of field `index` in data, or null when there is no such field.
     const char* fieldText(int index) const;
+    // True for the field that follows the "*": the checksum digits, not sentence data.
+    bool isChecksumField(int index) const { return index == checksumField; }
 
     char data[kCapacity];
     std::int32_t length = 0;
     FieldSpan fields[kMaxFields + 1];
     std::int32_t fieldCount = 0;
+    std::int32_t checksumField = -1;  // index of the field after "*", -1 when there is none
 
 private:
     bool checksumMatches() const;

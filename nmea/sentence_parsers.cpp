@@ -7,10 +7,12 @@
 namespace {
 
 // Every field is read into a zeroed working buffer, so a field the sentence lacks reads as
-// empty text rather than as whatever the previous field left there.
+// empty text rather than as whatever the previous field left there. The checksum digits after
+// the "*" are not data: in a short sentence (the last GSV message of a cycle that holds fewer
+// than four satellites) they would otherwise turn up as a satellite or a PRN.
 const char* readField(const NmeaSentence& s, int index, NmeaSentence::FieldCopy& buffer) {
     std::memset(buffer, 0, sizeof buffer);
-    s.copyField(index, buffer);
+    if (!s.isChecksumField(index)) s.copyField(index, buffer);
     return buffer;
 }
 

@@ -29,7 +29,7 @@ std::vector<std::string> readLines(const std::string& name) {
     std::string line;
     for (int c; (c = std::fgetc(f)) != EOF;) {
         line.push_back(static_cast<char>(c));
-        if (c == '\n') {
+        if (c == '\n' || c == '\r') {
             if (line[0] != '#') lines.push_back(line);
             line.clear();
         }

@@ -12,8 +12,9 @@ namespace captures {
 // Folder of the captures, or an empty string when it is absent.
 std::string folder();
 
-// The NMEA lines of one capture, each with its line end as received; lines starting with "#"
-// (capture notes) are left out. Empty when the file cannot be read.
+// The lines of one capture cut as the serial reader cuts them: each ends at (and includes) its
+// first CR or LF, so a CR LF pair gives the line and a lone LF. Capture notes (lines starting
+// with "#") are left out. Empty when the file cannot be read.
 std::vector<std::string> readLines(const std::string& name);
 
 // Every capture file name (*.log) in the folder.

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/variant.h"
+#include "nmea/nmea_sentence.h"
+#include "tests/nmea/sentence_fixtures.h"
+
+namespace {
+
+struct Loaded {
+    NmeaSentence sentence;
+    int result = 0;
+    explicit Loaded(const std::string& text) {
+        sentence.reset();
+        result = sentence.load(text.data(), static_cast<int>(text.size()));
+    }
+    std::string field(int i) const {
+        NmeaSentence::FieldCopy out;
+        return sentence.copyField(i, out) ? std::string(out) : std::string("<none>");
+    }
+};
+
+TEST(NmeaSentence, SplitsNameEmptyFieldsAndChecksumDigits) {
+    // 56 is not this sentence's checksum (7A): only the desktop program splits it.
+    Loaded s(kPocketPc ? "$GPGGA,,,*7A\r" : "$GPGGA,,,*56\r");
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(Loaded("$GPGGA,,,*56\r").result, kPocketPc ? 0 : 1);
+    ASSERT_EQ(s.sentence.fieldCount, 5);
+    EXPECT_EQ(s.field(0), "GPGGA");
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(s.sentence.fields[i].length, 0);
+        EXPECT_EQ(s.sentence.fields[i].start, 6 + i);
+    }
+    EXPECT_EQ(s.field(4), kPocketPc ? "7A" : "56");
+    EXPECT_TRUE(s.sentence.isChecksumField(4));
+    EXPECT_FALSE(s.sentence.isChecksumField(3));
+}
+
+TEST(NmeaSentence, ChecksumCoversEverythingBetweenDollarAndStar) {
+    Loaded withStar("$GPGGA,,,*7A\r");
+    EXPECT_EQ(withStar.sentence.checksum(), 0x7A);
+    // Without "*" the sum runs up to the line end.
+    NmeaSentence s;
+    std::memcpy(s.data, "$AB\rCD", 6);
+    s.length = 6;
+    EXPECT_EQ(s.checksum(), 'A' ^ 'B');
+    s.length = 2;
+    EXPECT_EQ(s.checksum(), 'A');
+}
+
+TEST(NmeaSentence, CopyFieldOutsideTheTableLeavesTheBufferAlone) {
+    Loaded s(framed("GPGSA,A,3"));
+    NmeaSentence::FieldCopy out;
+    std::memset(out, 'x', sizeof out);
+    for (int index : {-1, s.sentence.fieldCount, NmeaSentence::kMaxFields, 1000}) {
+        EXPECT_EQ(s.sentence.copyField(index, out), 0) << index;
+        EXPECT_EQ(out[0], 'x');
+    }
+    EXPECT_EQ(s.sentence.fieldText(s.sentence.fieldCount), nullptr);
+    EXPECT_EQ(std::string(s.sentence.fieldText(1), 1), "A");
+}
+
+TEST(NmeaSentence, SixtyCommasRecordFortyNineFields) {
+    std::string line = "$GPGSA" + std::string(60, ',') + "\r";
+    Loaded s(line);
+    if constexpr (kPocketPc) {
+        // Its last field holds no checksum digits at all: the sentence cannot be verified.
+        EXPECT_EQ(s.result, 0);
+        EXPECT_EQ(s.sentence.fieldCount, 0);
+    } else {
+        EXPECT_EQ(s.sentence.fieldCount, 49);
+        EXPECT_EQ(s.field(49), "<none>");
+    }
+}
+
+TEST(NmeaSentence, FieldLongerThanTheCopyBufferIsCut) {
+    std::string line = "$GPGGA," + std::string(150, '7') + ",1\r";
+    Loaded s(line);
+    if constexpr (kDesktop) {
+        EXPECT_EQ(s.field(1), std::string(99, '7'));
+        EXPECT_EQ(s.field(2), "1");
+    }
+}
+
+TEST(NmeaSentence, FieldsBeyondByte255EndTheSentence) {
+    // Field 2 starts at byte 208 and still fits the table; field 3 starts at 313 and does not.
+    std::string line = "$GPGGA," + std::string(200, '1') + "," + std::string(104, '2') + ",3\r";
+    Loaded s(line);
+    if constexpr (kDesktop) {
+        EXPECT_EQ(s.sentence.fieldCount, 3);
+        EXPECT_EQ(s.field(2), std::string(99, '2'));
+    }
+    // A field longer than 255 bytes ends the sentence at that field.
+    Loaded longField("$GPGGA,1," + std::string(300, '5') + ",3\r");
+    if constexpr (kDesktop) {
+        EXPECT_EQ(longField.sentence.fieldCount, 2);
+    }
+    for (int i = 0; i < s.sentence.fieldCount; ++i) {
+        EXPECT_LE(s.sentence.fields[i].start + s.sentence.fields[i].length, s.sentence.length);
+    }
+}
+
+TEST(NmeaSentence, LoadKeepsAtMost1024BytesAndDropsAnUnclosedLastField) {
+    std::string longText = "$GPGGA,1,2," + std::string(2000, '9');
+    Loaded s(longText);
+    EXPECT_EQ(s.sentence.length, kPocketPc ? 0 : 1024);  // no checksum: Pocket PC rejects it
+    if constexpr (kDesktop) {
+        EXPECT_EQ(s.sentence.fieldCount, 3);  // the run of nines has no separator after it
+        EXPECT_EQ(s.field(2), "2");
+    }
+}
+
+TEST(NmeaSentence, ResetEmptiesTheSentence) {
+    Loaded s(framed("GPGSA,A,3"));
+    s.sentence.reset();
+    EXPECT_EQ(s.sentence.length, 0);
+    EXPECT_EQ(s.sentence.fieldCount, 0);
+    EXPECT_EQ(s.sentence.fields[0].length, 0);
+}
+
+struct ChecksumCase {
+    const char* name;
+    std::string line;
+    bool pocketAccepts;
+};
+
+TEST(NmeaSentence, PocketPcRejectsWhatTheChecksumDoesNotCover) {
+    const std::string good = "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r";
+    std::string altered = good;
+    altered[12] = '6';
+    const ChecksumCase cases[] = {
+        {"matching digits", good, true},
+        {"one data byte altered", altered, false},
+        {"lower-case digits", "$GPGSA,A,1,,,,,,,,,,,,,,,*1e\r", true},
+        {"digits with 0x prefix", "$GPGSA,A,1,,,,,,,,,,,,,,,*0x1E\r", true},
+        {"empty field after star", "$GPGSA,A,1*\r", false},
+        {"no star, last data field read as hex", "$GPGSA,A,1,7D\r", false},
+    };
+    for (const ChecksumCase& c : cases) {
+        Loaded s(c.line);
+        if constexpr (kPocketPc) {
+            EXPECT_EQ(s.result, c.pocketAccepts ? 1 : 0) << c.name;
+            if (!c.pocketAccepts) {
+                EXPECT_EQ(s.sentence.fieldCount, 0) << c.name;
+                EXPECT_EQ(s.sentence.length, 0) << c.name;
+            }
+        } else {
+            EXPECT_EQ(s.result, 1) << c.name;
+            EXPECT_GT(s.sentence.fieldCount, 1) << c.name;
+        }
+    }
+}
+
+}  // namespace
