@@ -1,0 +1,130 @@
+#include "celayer/ce_serial.h"
+
+#include <atomic>
+
+namespace {
+
+// How long one read underneath waits before the layer looks at the release flag again; this
+// is also the longest a release waits for a waiting read to notice it.
+constexpr DWORD kPollMilliseconds = 20;
+
+// One entry per handle that uses the waiting read. Handles are claimed and freed with atomic
+// operations only, so a read never waits on a lock that a closing thread holds.
+struct WaitingDevice {
+    std::atomic<HANDLE> handle{nullptr};
+    std::atomic<int> released{0};
+};
+
+constexpr int kMaxWaitingDevices = 32;
+WaitingDevice waitingDevices[kMaxWaitingDevices];
+
+WaitingDevice* findWaiting(HANDLE device) {
+    if (!device) return nullptr;
+    for (WaitingDevice& d : waitingDevices)
+        if (d.handle.load() == device) return &d;
+    return nullptr;
+}
+
+WaitingDevice* claimWaiting(HANDLE device) {
+    if (WaitingDevice* d = findWaiting(device)) return d;
+    for (WaitingDevice& d : waitingDevices) {
+        HANDLE expected = nullptr;
+        if (d.handle.compare_exchange_strong(expected, device)) {
+            d.released.store(0);
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+void forget(HANDLE device) {
+    if (WaitingDevice* d = findWaiting(device)) {
+        d->released.store(1);
+        d->handle.store(nullptr);
+    }
+}
+
+}  // namespace
+
+BOOL ceSetCommTimeouts(HANDLE device, const COMMTIMEOUTS* timeouts) {
+    if (!timeouts) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const bool waitForByte = timeouts->ReadIntervalTimeout == 0 &&
+                             timeouts->ReadTotalTimeoutMultiplier == 0 &&
+                             timeouts->ReadTotalTimeoutConstant == 0;
+    if (!waitForByte) {
+        forget(device);
+        COMMTIMEOUTS applied = *timeouts;
+        return SetCommTimeouts(device, &applied);
+    }
+    COMMTIMEOUTS underneath = *timeouts;
+    underneath.ReadIntervalTimeout = 0;
+    underneath.ReadTotalTimeoutMultiplier = 0;
+    underneath.ReadTotalTimeoutConstant = kPollMilliseconds;
+    if (!SetCommTimeouts(device, &underneath)) return FALSE;
+    if (!claimWaiting(device)) {
+        // No room to track the handle: reads would return after the short time-out with no
+        // data, which the program treats as "nothing yet" and reads again. Say so to the caller.
+        SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ceReadFile(HANDLE device, void* buffer, DWORD size, DWORD* bytesRead) {
+    DWORD got = 0;
+    if (bytesRead) *bytesRead = 0;
+    WaitingDevice* waiting = findWaiting(device);
+    if (!waiting) {
+        BOOL ok = ReadFile(device, buffer, size, &got, nullptr);
+        if (bytesRead) *bytesRead = got;
+        return ok;
+    }
+    for (;;) {
+        if (waiting->released.load()) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            return FALSE;
+        }
+        got = 0;
+        if (!ReadFile(device, buffer, size, &got, nullptr)) return FALSE;
+        if (got > 0 || size == 0) {
+            if (bytesRead) *bytesRead = got;
+            return TRUE;
+        }
+    }
+}
+
+void ceReleaseReads(HANDLE device) {
+    if (WaitingDevice* d = findWaiting(device)) d->released.store(1);
+}
+
+BOOL ceCloseHandle(HANDLE device) {
+    forget(device);
+    return CloseHandle(device);
+}
+
+int ceToWin32ThreadPriority(int cePriority) {
+    switch (cePriority) {
+        case 0:
+            return THREAD_PRIORITY_TIME_CRITICAL;
+        case 1:
+            return THREAD_PRIORITY_HIGHEST;
+        case 2:
+            return THREAD_PRIORITY_ABOVE_NORMAL;
+        case 4:
+            return THREAD_PRIORITY_BELOW_NORMAL;
+        case 5:
+        case 6:
+            return THREAD_PRIORITY_LOWEST;
+        case 7:
+            return THREAD_PRIORITY_IDLE;
+        default:
+            return THREAD_PRIORITY_NORMAL;
+    }
+}
+
+BOOL ceSetThreadPriority(HANDLE thread, int cePriority) {
+    return SetThreadPriority(thread, ceToWin32ThreadPriority(cePriority));
+}

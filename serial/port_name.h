@@ -1,0 +1,38 @@
+// The device name a serial port is opened by. The desktop program opens ports by 8-bit names,
+// the Pocket PC program by UTF-16 ones; both keep the name in a small fixed array.
+#pragma once
+
+#include <type_traits>
+
+#include "base/variant.h"
+
+using PortNameChar = std::conditional_t<kPocketPc, wchar_t, char>;
+// Room for the name including its NUL: 11 characters on the desktop, 9 on Pocket PC.
+inline constexpr int kPortNameCapacity = kPocketPc ? 10 : 12;
+
+// Copies `name` with its NUL into `target`. An empty (or null) name leaves `target` as it is
+// and gives 0. A name that does not fit is refused: cutting it could name another device,
+// and keeping the previous name would open a device the caller did not ask for, so `target`
+// is emptied instead (an empty name never opens) and the result is 0. 1 when the name was
+// taken.
+template <class Char, int Capacity>
+int assignPortName(Char (&target)[Capacity], const Char* name) {
+    if (!name || name[0] == 0) return 0;
+    int length = 0;
+    while (length < Capacity && name[length] != 0) ++length;
+    if (length == Capacity) {
+        target[0] = 0;
+        return 0;
+    }
+    for (int i = 0; i <= length; ++i) target[i] = name[i];
+    return 1;
+}
+
+// Writes an ASCII text such as "COM1:" into a name array of either character width; cut to fit.
+template <class Char, int Capacity>
+void assignAsciiPortName(Char (&target)[Capacity], const char* ascii) {
+    int i = 0;
+    for (; i < Capacity - 1 && ascii[i] != 0; ++i)
+        target[i] = static_cast<Char>(static_cast<unsigned char>(ascii[i]));
+    target[i] = 0;
+}

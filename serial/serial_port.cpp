@@ -1,0 +1,155 @@
+#include "serial/serial_port.h"
+
+#include "base/variant.h"
+#include "celayer/ce_serial.h"
+#include "serial/baud_rate.h"
+#include "serial/thread_wait.h"
+
+#include <type_traits>
+
+// The device is opened by the name type the program's platform calls take.
+static_assert(std::is_same_v<TCHAR, PortNameChar>, "port names use the program's text calls");
+
+namespace {
+constexpr DWORD kDriverQueueBytes = 2048;
+constexpr DWORD kDesktopTimeoutMs = 100;
+}  // namespace
+
+SerialPort::SerialPort() {
+    assignAsciiPortName(portName, "COM1:");
+    lineBuffer.begin();
+}
+
+SerialPort::~SerialPort() { close(); }
+
+int SerialPort::setPortName(const PortNameChar* name) { return assignPortName(portName, name); }
+
+int SerialPort::open() {
+    // A second open would start a second reader on this object and lose the first handle.
+    if (isOpen.load() || readerThread || handle) return 0;
+    if (portName[0] == 0) return 0;
+
+    HANDLE device = CreateFile(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) return 0;
+    handle = device;
+
+    SetupComm(handle, kDriverQueueBytes, kDriverQueueBytes);
+    configure();
+    stopRequested.store(0);
+
+    readerThreadId.store(0);
+    HANDLE thread = CreateThread(nullptr, 0, &SerialPort::readerEntry, this, 0, nullptr);
+    if (!thread) {
+        // Without a reader the port is of no use; do not leave the device held open.
+        closeDevice();
+        return 0;
+    }
+    readerThread = thread;
+    if constexpr (kPocketPc) {
+        ceSetThreadPriority(readerThread, kCeThreadPriorityBelowNormal);
+        ResumeThread(readerThread);
+    }
+    isOpen.store(1);
+    return 1;
+}
+
+int SerialPort::configure() {
+    DCB settings = {};
+    settings.DCBlength = sizeof settings;
+    if (!GetCommState(handle, &settings)) return 0;
+    settings.fBinary = TRUE;
+    settings.ByteSize = dataBits;
+    if (parity == 'N') {
+        settings.fParity = FALSE;
+        settings.Parity = NOPARITY;
+    }
+    if (stopBits == 1) settings.StopBits = ONESTOPBIT;
+    settings.BaudRate = static_cast<DWORD>(appliedBaudRate(baudRate));
+    if (!SetCommState(handle, &settings)) return 0;
+
+    COMMTIMEOUTS timeouts = {};
+    if constexpr (kPocketPc) {
+        // No time-outs: a read waits for its byte; closing the port releases it.
+        ceSetCommTimeouts(handle, &timeouts);
+        return 1;
+    } else {
+        timeouts.ReadIntervalTimeout = kDesktopTimeoutMs;
+        timeouts.ReadTotalTimeoutMultiplier = kDesktopTimeoutMs;
+        timeouts.ReadTotalTimeoutConstant = kDesktopTimeoutMs;
+        timeouts.WriteTotalTimeoutMultiplier = kDesktopTimeoutMs;
+        timeouts.WriteTotalTimeoutConstant = kDesktopTimeoutMs;
+        return SetCommTimeouts(handle, &timeouts) ? 1 : 0;
+    }
+}
+
+// Closing order: stop flag, release the waiting read, wait for the thread, and only then close
+// the device, so that the reader never uses a handle value after it has been closed (the
+// value could name another object by then). The wait serves messages sent to this thread,
+// because the reader may be inside a SendMessage to a window of this very thread.
+int SerialPort::close() {
+    isOpen.store(0);
+    stopRequested.store(1);
+    releaseWaitingRead();
+    if (readerThread) {
+        if (readerThreadId.load() == GetCurrentThreadId()) {
+            // Called from the line callback: this thread cannot wait for itself. It reads no
+            // more from the device and leaves without touching the object.
+            if (readerLeave) *readerLeave = true;
+        } else {
+            waitForThreadServingMessages(readerThread);
+        }
+        CloseHandle(readerThread);
+        readerThread = nullptr;
+    }
+    closeDevice();
+    return 1;
+}
+
+void SerialPort::releaseWaitingRead() {
+    // The desktop read returns within its time-out by itself.
+    if constexpr (kPocketPc) {
+        if (handle) ceReleaseReads(handle);
+    }
+}
+
+void SerialPort::closeDevice() {
+    if (!handle) return;
+    if constexpr (kPocketPc) {
+        ceCloseHandle(handle);
+    } else {
+        CloseHandle(handle);
+    }
+    handle = nullptr;
+}
+
+bool SerialPort::readOneByte(char& byte) {
+    DWORD got = 0;
+    BOOL ok;
+    if constexpr (kPocketPc) {
+        ok = ceReadFile(handle, &byte, 1, &got);
+    } else {
+        ok = ReadFile(handle, &byte, 1, &got, nullptr);
+    }
+    return ok && got == 1;
+}
+
+DWORD WINAPI SerialPort::readerEntry(void* port) {
+    static_cast<SerialPort*>(port)->readerLoop();
+    return 0;
+}
+
+void SerialPort::readerLoop() {
+    bool leave = false;
+    readerLeave = &leave;
+    readerThreadId.store(GetCurrentThreadId());
+    runLineLoop(
+        lineBuffer, [this](char& byte) { return readOneByte(byte); },
+        [this, &leave] { return leave || stopRequested.load() != 0; },
+        // The callback may close, even delete, the port; the stop check that follows it asks
+        // `leave` first.
+        [this](const char* text, int length) {
+            if (lineCallback) lineCallback(text, length, this);
+        });
+    if (!leave) readerLeave = nullptr;
+}

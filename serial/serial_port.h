@@ -1,0 +1,59 @@
+// One serial communications port with its reader thread, which cuts the received bytes into
+// lines and hands every line that starts with "$" to the line callback.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "serial/line_assembler.h"
+#include "serial/port_name.h"
+
+class SerialPort {
+public:
+    using LineCallback = int (*)(const char* text, int length, SerialPort* port);
+
+    SerialPort();
+    // Ends the reader thread and closes the device when the owner has not done so.
+    virtual ~SerialPort();
+
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // 1 when the name was taken; an empty name keeps the current one (0), a name that does not
+    // fit empties it so that the next open fails (0).
+    int setPortName(const PortNameChar* name);
+    // 1 on success. Refuses (0) while the port is open.
+    int open();
+    int configure();
+    // Always 1. Returns once the reader thread has ended, except when called on the reader
+    // thread itself (from inside the line callback), which then ends as soon as it returns.
+    int close();
+    void readerLoop();
+
+    std::atomic<std::int32_t> isOpen{0};
+    HANDLE handle = nullptr;
+    LineCallback lineCallback = nullptr;
+    LineAssembler lineBuffer;
+    PortNameChar portName[kPortNameCapacity];
+    std::int32_t baudRate = 4800;
+    char parity = 'N';
+    std::uint8_t dataBits = 8;
+    std::uint8_t stopBits = 1;
+    // Kept until close on both programs: close waits on it for the thread's end.
+    HANDLE readerThread = nullptr;
+    std::atomic<std::int32_t> stopRequested{0};
+
+private:
+    static DWORD WINAPI readerEntry(void* port);
+    bool readOneByte(char& byte);
+    void releaseWaitingRead();
+    void closeDevice();
+
+    std::atomic<DWORD> readerThreadId{0};
+    // Points at a flag on the reader thread's own stack while it runs. A close on the reader
+    // thread sets it, so that after the callback returns the thread leaves without touching
+    // the object, which its owner may already have deleted.
+    bool* readerLeave = nullptr;
+};

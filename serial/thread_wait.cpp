@@ -1,0 +1,13 @@
+#include "serial/thread_wait.h"
+
+bool waitForThreadServingMessages(HANDLE thread) {
+    if (!thread) return false;
+    for (;;) {
+        DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (woken == WAIT_OBJECT_0) return true;
+        if (woken != WAIT_OBJECT_0 + 1) return false;
+        // PeekMessage delivers every pending sent message before it looks at the queue.
+        MSG message;
+        PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
