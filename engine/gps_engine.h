@@ -1,0 +1,90 @@
+// The single GPS engine: owns the connection to the receiver, turns each announced fix into a
+// position report, keeps the track log and tells the registered windows about every change.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "engine/listener_registry.h"
+#include "engine/position_report.h"
+#include "nmea/gps_fix.h"
+#include "serial/port_name.h"
+
+class NmeaPort;
+
+// Sent to each listener with wParam 0 and lParam the address of the engine's PositionReport.
+// The address is valid only while the listener handles the message.
+inline constexpr UINT WM_GPS_UPDATE = WM_APP + 252;  // 0x80FC
+
+class GpsEngine {
+public:
+    GpsEngine();
+    // Releases a port that is still held, silently; the frames close the engine first.
+    virtual ~GpsEngine();
+
+    GpsEngine(const GpsEngine&) = delete;
+    GpsEngine& operator=(const GpsEngine&) = delete;
+
+    // 1 opened, 0 already open, -1 when the port could not be opened (no port is held then).
+    std::int32_t open(const PortNameChar* portName, std::int32_t baudRate,
+                      std::uint16_t initialHeading);
+    void close();
+    std::int32_t isOpen() const;
+    // The port's fix record, or null without a port. It is gone after close.
+    const GpsFix* currentFix() const;
+    NmeaPort* port() const { return heldPort; }
+    // 1 added; 0 when full, null, or already registered.
+    std::int32_t addListener(HWND window);
+    // 1 removed, 0 not registered. Once it returns, the window receives nothing more.
+    std::int32_t removeListener(HWND window);
+
+    // The port's fix callback, on the reader thread; context is the engine. Always 0.
+    static int onFix(GpsFix* fix, void* context);
+
+    PositionReport report{};
+    std::int32_t trackCount = 0;
+    TrackPoint track[kTrackCapacity];
+    std::uint8_t listenerCount = 0;
+    HWND listeners[kMaxListeners] = {};
+
+private:
+    // One pass over the registry sending the report. Each pass keeps its place in the
+    // registry here, linked into `walks`, so that a removal can move it along and can see
+    // whether the window it removes is being sent to right now.
+    struct Walk {
+        int next;
+        HWND sendingTo;
+        DWORD thread;
+        Walk* outer;
+    };
+
+    void handleFix(const GpsFix& fix);
+    bool enterFixCall();
+    void leaveFixCall();
+    // Sends the report to every registered window in order. A walk on the reader thread stops
+    // as soon as close has begun.
+    void notify(bool stopWhenClosing);
+    void unlinkWalk(Walk* walk);
+    bool sendingToOnOtherThread(HWND window) const;
+    bool fixCallOnOtherThread() const;
+    // Waits, serving messages sent to this thread, until the predicate (checked under the
+    // guard) turns false.
+    template <typename Busy>
+    void waitServingMessages(Busy busy);
+    void releasePort();
+
+    NmeaPort* heldPort = nullptr;
+
+    // Guards the registry, the walks and the fix-call gate below. It is held only for a few
+    // instructions and never across a send or a wait.
+    mutable CRITICAL_SECTION guard;
+    // Set whenever a send or a fix call has ended, so that waiters look again.
+    HANDLE progress = nullptr;
+    Walk* walks = nullptr;
+    bool acceptingFixes = false;
+    int fixCallsActive = 0;
+    DWORD fixCallThread = 0;
+    // close is running on the UI thread; a listener's nested close or open does nothing.
+    bool closing = false;
+};
