@@ -51,7 +51,10 @@ int RmcParser::parse(GpsFix* fix) {
 
     fix->status = readField(s, 2, field)[0];
     fix->speedKnots = parseDecimal(readField(s, 7, field));
-    fix->course = static_cast<std::int32_t>(parseDecimal(readField(s, 8, field)));
+    // Cut toward zero; a course too large for 32 bits (only garbage is) is held at the limit
+    // instead of converting out of range.
+    double course = parseDecimal(readField(s, 8, field));
+    fix->course = course < 2147483647.0 ? static_cast<std::int32_t>(course) : 2147483647;
     return 1;
 }
 

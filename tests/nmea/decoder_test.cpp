@@ -93,6 +93,8 @@ TEST_F(Decoder, RmcCourseAndCentury) {
     decode(framed("GPRMC,000000,A,2503.1234,N,12134.5678,E,0.0,359.99,010100,,"));
     EXPECT_EQ(fix.course, 359);
     EXPECT_EQ(fix.utc.wYear, 2000);
+    decode(framed("GPRMC,000000,A,2503.1234,N,12134.5678,E,0.0," + std::string(98, '9') + ",010100,,"));
+    EXPECT_EQ(fix.course, 2147483647);  // found by the fuzzer: no out-of-range conversion
     EXPECT_EQ(fix.utc.wMonth, 1);
     EXPECT_EQ(fix.utc.wDay, 1);
     EXPECT_DOUBLE_EQ(fix.lonDeg, 121);
