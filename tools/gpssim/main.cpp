@@ -1,0 +1,770 @@
+// orbisk-gpssim: simulated NMEA receivers on pseudo-terminals, one per COM port of a test bed.
+// See README.md beside this file for the bed layout, the sources and the control commands.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/gpssim/line_speed.h"
+#include "tools/gpssim/scenario.h"
+
+namespace {
+
+constexpr int kPorts = 11;  // COM1 to COM11: what the programs scan
+constexpr int kPollMs = 10;
+constexpr std::size_t kQueueBytes = 64 * 1024;
+constexpr std::size_t kFastLowWater = 1024;  // refill a fast stream below this much queued
+constexpr long kWineFallbackRate = 38400;    // what Wine leaves on a pty for rates Linux lacks
+constexpr double kFeedDrainSeconds = 10.0;
+
+volatile sig_atomic_t stopSignal = 0;
+
+void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logf(const char* format, ...) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::fprintf(stderr, "%lld.%03ld gpssim: ", static_cast<long long>(ts.tv_sec), ts.tv_nsec / 1000000);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+double nowSeconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& text) {
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// Points path at target by renaming a fresh link over it, so a program opening the port never
+// finds the path missing halfway.
+bool pointLink(const std::string& path, const std::string& target) {
+    std::string tmp = path + ".new";
+    ::unlink(tmp.c_str());
+    if (::symlink(target.c_str(), tmp.c_str()) != 0) return false;
+    return ::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+enum class Source { Silent, Scenario, Replay, Absent, Vanished };
+
+const char* sourceName(Source s) {
+    switch (s) {
+        case Source::Silent: return "silent";
+        case Source::Scenario: return "scenario";
+        case Source::Replay: return "replay";
+        case Source::Absent: return "absent";
+        case Source::Vanished: return "vanished";
+    }
+    return "?";
+}
+
+struct Settings {
+    Source source = Source::Silent;
+    std::string replayPath;
+    long rate = 4800;
+    bool fast = false;
+    std::uint32_t seed = 1;
+    std::int64_t start = 0;  // 0: now
+};
+
+struct PendingFeed {
+    std::uint64_t endOffset;
+    std::string donePath;
+    double deadline;
+};
+
+struct Port {
+    int number = 0;
+    Settings settings;
+    int master = -1;
+    int slave = -1;  // kept open so the master never sees a hang-up, and to read the termios
+    std::string slavePath;
+    int watch = -1;
+    int openers = 0;  // opens of the slave by anyone but us, counted from inotify
+    long lastSpeed = -2;
+    int rx = -1;
+
+    std::unique_ptr<gpssim::Scenario> scenario;
+    double configuredAt = 0;
+    std::int64_t scenarioStart = 0;
+    std::int64_t fastUtc = 0;
+    std::int64_t lastCycleSecond = 0;
+
+    std::vector<std::string> replayLines;
+    std::vector<std::size_t> replayCycleEnds;  // index one past each cycle's last line
+    std::size_t replayNext = 0;
+    std::size_t replayCycle = 0;
+
+    char queue[kQueueBytes];
+    std::size_t head = 0, tail = 0;
+    std::uint64_t queuedTotal = 0, writtenTotal = 0;
+    std::vector<PendingFeed> feeds;
+
+    char command[128];  // the line the program is sending, for $PSRF104
+    std::size_t commandLength = 0;
+    int restarts = 0;
+
+    std::size_t queued() const { return tail - head; }
+    // Scenario time runs from its start at the second the port was configured.
+    std::int64_t scenarioUtc(std::int64_t wallSecond) const {
+        return scenarioStart + (wallSecond - static_cast<std::int64_t>(configuredAt));
+    }
+    bool live() const { return master >= 0; }
+    bool listening() const {
+        if (!live() || openers <= 0) return false;
+        long want = gpssim::linuxHasRate(settings.rate) ? settings.rate : kWineFallbackRate;
+        return lastSpeed == want;
+    }
+    bool enqueue(const char* data, std::size_t n) {
+        if (head > 0 && tail + n > kQueueBytes) {
+            std::memmove(queue, queue + head, tail - head);
+            tail -= head;
+            head = 0;
+        }
+        if (tail + n > kQueueBytes) return false;
+        std::memcpy(queue + tail, data, n);
+        tail += n;
+        queuedTotal += n;
+        return true;
+    }
+};
+
+class Simulator {
+public:
+    Simulator(std::string bed, Settings defaults) : bed_(std::move(bed)), defaults_(defaults) {}
+    bool setUp();
+    void run();
+    void tearDown();
+    bool configure(int number, const Settings& s, std::string* error);
+
+private:
+    std::string portLink(int n) const { return bed_ + "/ports/com" + std::to_string(n); }
+    std::string absentTarget() const { return bed_ + "/ports/absent.d"; }
+    bool openPty(Port& p);
+    void closePty(Port& p, const char* feedResult);
+    void dropQueued(Port& p, const char* feedResult);
+    void completeFeeds(Port& p, double now);
+    void handleInotify();
+    void readProgram(Port& p);
+    void noticeCommandByte(Port& p, char c);
+    void checkSpeed(Port& p);
+    void generate(Port& p, double now);
+    void queueReplayCycle(Port& p);
+    void queueScenarioCycle(Port& p, std::int64_t utc);
+    void flush(Port& p);
+    void pollControl(double now);
+    std::string execute(const std::string& line, const std::string& donePath, bool* deferred);
+
+    std::string bed_;
+    Settings defaults_;
+    Port ports_[kPorts + 1];  // 1-based
+    int inotify_ = -1;
+};
+
+bool Simulator::setUp() {
+    for (const char* sub : {"", "/ports", "/ports/absent.d", "/rx", "/control"})
+        if (::mkdir((bed_ + sub).c_str(), 0755) != 0 && errno != EEXIST) {
+            logf("cannot make %s%s: %s", bed_.c_str(), sub, std::strerror(errno));
+            return false;
+        }
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0) {
+        logf("inotify: %s", std::strerror(errno));
+        return false;
+    }
+    for (int n = 1; n <= kPorts; ++n) {
+        Port& p = ports_[n];
+        p.number = n;
+        std::string rx = bed_ + "/rx/com" + std::to_string(n) + ".bin";
+        p.rx = ::open(rx.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (p.rx < 0) {
+            logf("cannot open %s: %s", rx.c_str(), std::strerror(errno));
+            return false;
+        }
+        Settings silent = defaults_;
+        silent.source = Source::Silent;
+        std::string error;
+        if (!configure(n, silent, &error)) {
+            logf("COM%d: %s", n, error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Simulator::openPty(Port& p) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        if (master >= 0) ::close(master);
+        return false;
+    }
+    const char* name = ptsname(master);
+    int slave = name ? ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (slave < 0) {
+        ::close(master);
+        return false;
+    }
+    // A fresh pty echoes and edits lines; until the program sets the port up, that echo would
+    // come back as if the program had sent it.
+    struct termios t;
+    if (tcgetattr(slave, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    p.master = master;
+    p.slave = slave;
+    p.slavePath = name;
+    // Watched only after our own open, so every event counts a program's open or close.
+    p.watch = inotify_add_watch(inotify_, name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+    p.openers = 0;
+    p.lastSpeed = gpssim::lineSpeed(slave);
+    p.commandLength = 0;
+    return true;
+}
+
+void Simulator::closePty(Port& p, const char* feedResult) {
+    dropQueued(p, feedResult);
+    if (p.watch >= 0) inotify_rm_watch(inotify_, p.watch);
+    if (p.slave >= 0) ::close(p.slave);
+    if (p.master >= 0) ::close(p.master);
+    p.watch = p.slave = p.master = -1;
+    p.openers = 0;
+    p.slavePath.clear();
+}
+
+void Simulator::dropQueued(Port& p, const char* feedResult) {
+    p.writtenTotal += p.queued();
+    p.head = p.tail = 0;
+    for (const PendingFeed& f : p.feeds) writeWholeFile(f.donePath, feedResult);
+    p.feeds.clear();
+}
+
+bool Simulator::configure(int n, const Settings& s, std::string* error) {
+    Port& p = ports_[n];
+    std::vector<std::string> lines;
+    std::vector<std::size_t> ends;
+    if (s.source == Source::Replay) {
+        std::FILE* f = std::fopen(s.replayPath.c_str(), "rb");
+        if (!f) {
+            *error = "cannot read " + s.replayPath;
+            return false;
+        }
+        std::string line;
+        auto take = [&] {
+            if (!line.empty() && line[0] != '#') {
+                lines.push_back(line);
+                // A cycle ends with each RMC, as a receiver's second does.
+                if (line.size() > 6 && line[0] == '$' && line.compare(3, 3, "RMC") == 0) ends.push_back(lines.size());
+            }
+            line.clear();
+        };
+        for (int c; (c = std::fgetc(f)) != EOF;) {
+            line.push_back(static_cast<char>(c));
+            if (c == '\n') take();
+        }
+        take();  // a last line without its line end is replayed as recorded
+        std::fclose(f);
+        if (lines.empty()) {
+            *error = "no sentences in " + s.replayPath;
+            return false;
+        }
+        if (ends.empty() || ends.back() != lines.size()) ends.push_back(lines.size());
+    }
+    if (!p.live() && !openPty(p)) {
+        *error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    dropQueued(p, "ok dropped: port reconfigured");
+    p.settings = s;
+    p.configuredAt = nowSeconds();
+    p.lastCycleSecond = static_cast<std::int64_t>(p.configuredAt);
+    p.scenario.reset();
+    if (s.source == Source::Scenario) {
+        p.scenarioStart = s.start ? s.start : static_cast<std::int64_t>(p.configuredAt);
+        p.fastUtc = p.scenarioStart;
+        p.scenario = std::make_unique<gpssim::Scenario>(s.seed, p.scenarioStart);
+    }
+    p.replayLines.swap(lines);
+    p.replayCycleEnds.swap(ends);
+    p.replayNext = p.replayCycle = 0;
+    std::string target = s.source == Source::Absent ? absentTarget() : p.slavePath;
+    if (!pointLink(portLink(n), target)) {
+        *error = "cannot link " + portLink(n) + ": " + std::strerror(errno);
+        return false;
+    }
+    logf("COM%d %s%s%s rate=%ld%s -> %s", n, sourceName(s.source), s.replayPath.empty() ? "" : ":",
+         s.replayPath.c_str(), s.rate, s.fast ? " fast" : "", target.c_str());
+    return true;
+}
+
+void Simulator::handleInotify() {
+    alignas(struct inotify_event) char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(inotify_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        for (char* at = buffer; at < buffer + n;) {
+            auto* ev = reinterpret_cast<struct inotify_event*>(at);
+            at += sizeof(struct inotify_event) + ev->len;
+            if (ev->mask & IN_Q_OVERFLOW) {
+                // The count is lost; assume someone listens rather than silencing a port for good.
+                for (int i = 1; i <= kPorts; ++i)
+                    if (ports_[i].live()) ports_[i].openers = 1;
+                continue;
+            }
+            for (int i = 1; i <= kPorts; ++i) {
+                Port& p = ports_[i];
+                if (!p.live() || p.watch != ev->wd) continue;
+                if (ev->mask & IN_OPEN) ++p.openers;
+                if (ev->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+                    if (p.openers > 0) --p.openers;
+                    if (p.openers == 0) {
+                        // Nobody holds the port: what the receiver sent meanwhile is gone, as on a
+                        // real line, and must not greet the next program that opens it.
+                        tcflush(p.slave, TCIFLUSH);
+                        dropQueued(p, "ok dropped: port closed");
+                        p.commandLength = 0;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void Simulator::noticeCommandByte(Port& p, char c) {
+    if (c == '\r' || c == '\n') {
+        if (p.commandLength >= 8 && std::memcmp(p.command, "$PSRF104", 8) == 0 &&
+            gpssim::checksumValid(p.command, p.commandLength)) {
+            ++p.restarts;
+            if (p.scenario) {
+                // This second's cycle is out already: the outage starts with the next one.
+                std::int64_t utc = p.settings.fast ? p.fastUtc : p.scenarioUtc(static_cast<std::int64_t>(nowSeconds())) + 1;
+                p.scenario->restart(utc);
+            }
+            logf("COM%d restart (%.*s)", p.number, static_cast<int>(p.commandLength), p.command);
+        }
+        p.commandLength = 0;
+        return;
+    }
+    if (p.commandLength < sizeof p.command) p.command[p.commandLength] = c;
+    ++p.commandLength;  // an over-long line can never match: its length is past the buffer
+    if (p.commandLength > sizeof p.command) p.commandLength = sizeof p.command + 1;
+}
+
+void Simulator::readProgram(Port& p) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(p.master, buffer, sizeof buffer);
+        if (n <= 0) return;
+        if (::write(p.rx, buffer, static_cast<std::size_t>(n)) != n) logf("COM%d: rx file write failed", p.number);
+        for (ssize_t i = 0; i < n; ++i) noticeCommandByte(p, buffer[i]);
+    }
+}
+
+void Simulator::checkSpeed(Port& p) {
+    long speed = gpssim::lineSpeed(p.slave);
+    if (speed == p.lastSpeed) return;
+    bool wasListening = p.listening();
+    p.lastSpeed = speed;
+    if (wasListening && !p.listening()) {
+        // At the wrong rate the receiver's bytes are noise; whatever was on its way is lost.
+        tcflush(p.slave, TCIFLUSH);
+        dropQueued(p, "ok dropped: rate changed");
+    }
+}
+
+void Simulator::queueScenarioCycle(Port& p, std::int64_t utc) {
+    char cycle[gpssim::kMaxCycleBytes];
+    std::size_t n = p.scenario->composeCycle(utc, cycle, sizeof cycle);
+    p.enqueue(cycle, n);
+}
+
+void Simulator::queueReplayCycle(Port& p) {
+    std::size_t end = p.replayCycleEnds[p.replayCycle];
+    for (; p.replayNext < end; ++p.replayNext)
+        p.enqueue(p.replayLines[p.replayNext].data(), p.replayLines[p.replayNext].size());
+    p.replayCycle = (p.replayCycle + 1) % p.replayCycleEnds.size();
+    if (p.replayCycle == 0) p.replayNext = 0;
+}
+
+void Simulator::generate(Port& p, double now) {
+    Source src = p.settings.source;
+    if (src != Source::Scenario && src != Source::Replay) return;
+    if (p.settings.fast) {
+        // As fast as the line drains: top up whenever the queue runs low.
+        while (p.listening() && p.queued() < kFastLowWater) {
+            p.lastSpeed = gpssim::lineSpeed(p.slave);  // before every line, as a receiver would see it
+            if (!p.listening()) break;
+            if (src == Source::Scenario) {
+                queueScenarioCycle(p, p.fastUtc++);
+            } else {
+                const std::string& line = p.replayLines[p.replayNext];
+                p.enqueue(line.data(), line.size());
+                p.replayNext = (p.replayNext + 1) % p.replayLines.size();
+            }
+        }
+        return;
+    }
+    // One cycle at the top of every second; a second nobody can hear is lost, not delayed.
+    std::int64_t second = static_cast<std::int64_t>(now);
+    if (second <= p.lastCycleSecond) return;
+    p.lastCycleSecond = second;
+    p.lastSpeed = gpssim::lineSpeed(p.slave);
+    if (src == Source::Scenario) {
+        if (p.listening()) queueScenarioCycle(p, p.scenarioUtc(second));
+    } else if (p.listening()) {
+        queueReplayCycle(p);
+    }
+}
+
+void Simulator::flush(Port& p) {
+    while (p.queued() > 0) {
+        ssize_t n = ::write(p.master, p.queue + p.head, p.queued());
+        if (n <= 0) return;  // EAGAIN: the program has not read yet; poll says when to go on
+        p.head += static_cast<std::size_t>(n);
+        p.writtenTotal += static_cast<std::uint64_t>(n);
+    }
+    p.head = p.tail = 0;
+}
+
+void Simulator::completeFeeds(Port& p, double now) {
+    auto it = p.feeds.begin();
+    while (it != p.feeds.end()) {
+        if (p.writtenTotal >= it->endOffset) {
+            writeWholeFile(it->donePath, "ok");
+            it = p.feeds.erase(it);
+        } else if (now > it->deadline) {
+            writeWholeFile(it->donePath, "error not drained: nobody reads the port");
+            it = p.feeds.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Port names as the programs write them: "COM2" or "COM2:", any case.
+int parsePort(const std::string& word) {
+    if (word.size() < 4 || strncasecmp(word.c_str(), "COM", 3) != 0) return 0;
+    std::string digits = word.substr(3);
+    if (!digits.empty() && digits.back() == ':') digits.pop_back();
+    if (digits.empty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return 0;
+    int n = std::atoi(digits.c_str());
+    return n >= 1 && n <= kPorts ? n : 0;
+}
+
+// Tests hand over Windows paths of the bed's drive (Z:\work\...); the simulator wants Unix ones.
+std::string unixPath(std::string path) {
+    if (path.size() >= 2 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':') path.erase(0, 2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// "scenario", "replay:<path>", "silent", "absent", then options "rate=N", "fast", "seed=N",
+// "start=<ISO time>"; applied over base.
+bool parseSettings(const std::vector<std::string>& words, Settings base, Settings* out, std::string* error) {
+    if (words.empty()) {
+        *error = "no source";
+        return false;
+    }
+    const std::string& src = words[0];
+    base.replayPath.clear();
+    base.fast = false;
+    if (src == "scenario") {
+        base.source = Source::Scenario;
+    } else if (src.compare(0, 7, "replay:") == 0 && src.size() > 7) {
+        base.source = Source::Replay;
+        base.replayPath = unixPath(src.substr(7));
+    } else if (src == "silent") {
+        base.source = Source::Silent;
+    } else if (src == "absent") {
+        base.source = Source::Absent;
+    } else {
+        *error = "unknown source " + src;
+        return false;
+    }
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        char* end = nullptr;
+        if (w == "fast") {
+            base.fast = true;
+        } else if (w.compare(0, 5, "rate=") == 0) {
+            base.rate = std::strtol(w.c_str() + 5, &end, 10);
+            if (*end || base.rate <= 0) {
+                *error = "bad " + w;
+                return false;
+            }
+        } else if (w.compare(0, 5, "seed=") == 0) {
+            base.seed = static_cast<std::uint32_t>(std::strtoul(w.c_str() + 5, &end, 10));
+            if (*end) {
+                *error = "bad " + w;
+                return false;
+            }
+        } else if (w.compare(0, 6, "start=") == 0) {
+            if (!gpssim::parseIsoUtc(w.c_str() + 6, &base.start)) {
+                *error = "bad " + w;
+                return false;
+            }
+        } else {
+            *error = "unknown option " + w;
+            return false;
+        }
+    }
+    *out = base;
+    return true;
+}
+
+std::vector<std::string> splitWords(const std::string& line, char separator) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line) {
+        bool space = separator == ' ' ? (c == ' ' || c == '\t' || c == '\r' || c == '\n') : c == separator;
+        if (space) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+std::string Simulator::execute(const std::string& line, const std::string& donePath, bool* deferred) {
+    std::vector<std::string> words = splitWords(line, ' ');
+    if (words.empty()) return "error empty command";
+    const std::string& verb = words[0];
+    if (verb == "ping") return "ok";
+    if (verb == "stop-all") {
+        for (int n = 1; n <= kPorts; ++n) {
+            Settings s = defaults_;
+            s.source = Source::Silent;
+            std::string error;
+            if (!configure(n, s, &error)) return "error COM" + std::to_string(n) + ": " + error;
+        }
+        return "ok";
+    }
+    if (verb == "clear-rx" && words.size() == 2 && words[1] == "all") {
+        for (int n = 1; n <= kPorts; ++n)
+            if (ftruncate(ports_[n].rx, 0) != 0) return "error truncate failed";
+        return "ok";
+    }
+    int n = words.size() >= 2 ? parsePort(words[1]) : 0;
+    if (n == 0) return "error expected a port COM1 to COM" + std::to_string(kPorts);
+    Port& p = ports_[n];
+    if (verb == "port") {
+        Settings s;
+        std::string error;
+        std::vector<std::string> rest(words.begin() + 2, words.end());
+        if (!parseSettings(rest, defaults_, &s, &error) || !configure(n, s, &error)) return "error " + error;
+        return "ok";
+    }
+    if (verb == "clear-rx" && words.size() == 2) return ftruncate(p.rx, 0) == 0 ? "ok" : "error truncate failed";
+    if (verb == "vanish" && words.size() == 2) {
+        closePty(p, "error vanished");
+        p.settings.source = Source::Vanished;
+        pointLink(portLink(n), absentTarget());
+        logf("COM%d vanished", n);
+        return "ok";
+    }
+    if (verb == "status" && words.size() == 2) {
+        char text[512];
+        std::snprintf(text, sizeof text, "ok source=%s rate=%ld fast=%d line=%ld open=%d restarts=%d pty=%s",
+                      sourceName(p.settings.source), p.settings.rate, p.settings.fast ? 1 : 0,
+                      p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
+                      p.slavePath.empty() ? "-" : p.slavePath.c_str());
+        return text;
+    }
+    if (verb == "feed") {
+        if (!p.live()) return "error port has vanished";
+        std::string hex;
+        for (std::size_t i = 2; i < words.size(); ++i) hex += words[i];
+        if (hex.size() % 2 != 0) return "error odd number of hex digits";
+        std::string bytes;
+        for (std::size_t i = 0; i < hex.size(); i += 2) {
+            char pair[3] = {hex[i], hex[i + 1], 0};
+            char* end = nullptr;
+            long v = std::strtol(pair, &end, 16);
+            if (*end || !std::isxdigit(static_cast<unsigned char>(pair[0]))) return "error bad hex " + std::string(pair);
+            bytes.push_back(static_cast<char>(v));
+        }
+        if (!p.enqueue(bytes.data(), bytes.size())) return "error queue full";
+        p.feeds.push_back({p.queuedTotal, donePath, nowSeconds() + kFeedDrainSeconds});
+        *deferred = true;
+        return "";
+    }
+    return "error unknown command " + verb;
+}
+
+void Simulator::pollControl(double now) {
+    std::string folder = bed_ + "/control";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (struct dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cmd") == 0) names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string path = folder + "/" + name;
+        std::string text;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+            std::fclose(f);
+        }
+        ::unlink(path.c_str());
+        std::string donePath = path.substr(0, path.size() - 4) + ".done";
+        bool deferred = false;
+        std::string result = execute(text, donePath, &deferred);
+        logf("command %s: %.200s -> %s", name.c_str(), text.c_str(), deferred ? "(when written)" : result.c_str());
+        if (!deferred) writeWholeFile(donePath, result);
+    }
+    for (int n = 1; n <= kPorts; ++n) completeFeeds(ports_[n], now);
+}
+
+void Simulator::run() {
+    while (!stopSignal) {
+        struct pollfd fds[kPorts + 1];
+        int map[kPorts + 1];
+        nfds_t count = 0;
+        fds[count++] = {inotify_, POLLIN, 0};
+        for (int n = 1; n <= kPorts; ++n) {
+            Port& p = ports_[n];
+            if (!p.live()) continue;
+            map[count] = n;
+            fds[count++] = {p.master, static_cast<short>(POLLIN | (p.queued() ? POLLOUT : 0)), 0};
+        }
+        ::poll(fds, count, kPollMs);
+        handleInotify();
+        double now = nowSeconds();
+        for (nfds_t i = 1; i < count; ++i)
+            if (fds[i].revents & POLLIN) readProgram(ports_[map[i]]);
+        for (int n = 1; n <= kPorts; ++n) {
+            Port& p = ports_[n];
+            if (!p.live()) continue;
+            checkSpeed(p);
+            generate(p, now);
+            flush(p);
+        }
+        pollControl(now);
+    }
+}
+
+void Simulator::tearDown() {
+    // Leave no link to a pty number the system may hand to someone else.
+    for (int n = 1; n <= kPorts; ++n) {
+        pointLink(portLink(n), absentTarget());
+        closePty(ports_[n], "error simulator stopped");
+    }
+    ::unlink((bed_ + "/gpssim.ready").c_str());
+}
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: orbisk-gpssim --bed DIR [--port COMn=SOURCE[,rate=N][,fast][,seed=N][,start=T]]...\n"
+                 "                     [--seed N] [--start 2026-12-21T08:00:00Z] [--fast]\n"
+                 "SOURCE: scenario | replay:FILE | silent | absent\n");
+}
+
+void onSignal(int) { stopSignal = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string bed;
+    Settings defaults;
+    std::vector<std::pair<int, std::vector<std::string>>> portArgs;
+    bool allFast = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--bed") {
+            bed = value();
+        } else if (a == "--seed") {
+            defaults.seed = static_cast<std::uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
+        } else if (a == "--start") {
+            std::string v = value();
+            if (!gpssim::parseIsoUtc(v.c_str(), &defaults.start)) {
+                std::fprintf(stderr, "orbisk-gpssim: bad --start %s\n", v.c_str());
+                return 2;
+            }
+        } else if (a == "--fast") {
+            allFast = true;
+        } else if (a == "--port") {
+            std::string v = value();
+            std::size_t eq = v.find('=');
+            int n = eq == std::string::npos ? 0 : parsePort(v.substr(0, eq));
+            if (n == 0) {
+                std::fprintf(stderr, "orbisk-gpssim: bad --port %s\n", v.c_str());
+                return 2;
+            }
+            portArgs.push_back({n, splitWords(v.substr(eq + 1), ',')});
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (bed.empty()) {
+        usage();
+        return 2;
+    }
+    ::signal(SIGTERM, onSignal);
+    ::signal(SIGINT, onSignal);
+    ::signal(SIGHUP, onSignal);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    // Eleven ports with their queues: too big for the stack.
+    auto simulator = std::make_unique<Simulator>(bed, defaults);
+    Simulator& sim = *simulator;
+    if (!sim.setUp()) return 1;
+    for (auto& [n, words] : portArgs) {
+        if (allFast) words.push_back("fast");
+        Settings s;
+        std::string error;
+        if (!parseSettings(words, defaults, &s, &error) || !sim.configure(n, s, &error)) {
+            std::fprintf(stderr, "orbisk-gpssim: COM%d: %s\n", n, error.c_str());
+            sim.tearDown();
+            return 2;
+        }
+    }
+    writeWholeFile(bed + "/gpssim.ready", std::to_string(getpid()) + "\n");
+    logf("ready, bed %s", bed.c_str());
+    sim.run();
+    sim.tearDown();
+    logf("stopped");
+    return 0;
+}

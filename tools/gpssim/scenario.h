@@ -1,0 +1,101 @@
+// The simulator's own receiver: a drive through Taipei under a moving sky, one NMEA cycle a
+// second, reproducible from a seed and a start time. Plain C++ with no operating-system calls,
+// so the native tests and the Windows test programs can both predict what a port will say.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gpssim {
+
+inline constexpr int kSkySlots = 13;  // most satellites in view at once
+inline constexpr int kMaxUsed = 12;   // GSA has room for twelve
+inline constexpr int kRestartOutageSeconds = 5;
+inline constexpr int kAcquisitionSeconds = 8;  // no fix right after the start
+inline constexpr std::size_t kMaxCycleBytes = 1024;
+
+struct SkySatellite {
+    int prn;
+    int elevation;  // whole degrees
+    int azimuth;    // whole degrees true
+    int snr;        // dB-Hz; 0 when not tracked (sent as an empty field)
+    bool used;
+};
+
+// Everything one second of output says, before it is formatted.
+struct ReceiverState {
+    std::int64_t utc;  // Unix seconds
+    bool fix;
+    double latitude;   // degrees north
+    double longitude;  // degrees east
+    double altitude;   // metres above mean sea level
+    double speedKnots;
+    double courseDeg;
+    int inView;
+    SkySatellite satellites[kSkySlots];  // sorted by PRN
+    int usedCount;
+    int usedPrn[kMaxUsed];
+    double pdop, hdop, vdop;
+};
+
+class Scenario {
+public:
+    Scenario(std::uint32_t seed, std::int64_t startUtc);
+
+    ReceiverState stateAt(std::int64_t utc) const;
+
+    // A $PSRF104 restart: no fix from this second for kRestartOutageSeconds seconds.
+    void restart(std::int64_t utc) { restartUtc_ = utc; }
+
+    // The cycle for one second: GGA, GSA, one to four GSV, RMC, each ended by CR LF.
+    // Returns the number of bytes written (no NUL is counted); 0 when it does not fit.
+    std::size_t composeCycle(std::int64_t utc, char* out, std::size_t capacity) const;
+
+    std::int64_t startUtc() const { return startUtc_; }
+    std::uint32_t seed() const { return seed_; }
+
+private:
+    struct Segment {
+        double startTime;  // seconds after the start of the loop
+        double duration;
+        double fromEast, fromNorth;  // metres from the route origin
+        double toEast, toNorth;
+        double speed;   // metres a second, 0 while stopped
+        double course;  // degrees true
+    };
+    static constexpr int kWaypoints = 24;
+    static constexpr int kMaxSegments = 4 * kWaypoints;
+
+    void buildRoute();
+    double unit(std::uint64_t a, std::uint64_t b, std::uint64_t c) const;
+    double smoothNoise(std::uint64_t id, double t) const;
+    bool scheduledOutage(double elapsed) const;
+    void placeVehicle(double elapsed, ReceiverState* state) const;
+    void placeSatellites(double elapsed, ReceiverState* state) const;
+
+    std::uint32_t seed_;
+    std::int64_t startUtc_;
+    std::int64_t restartUtc_ = INT64_MIN / 2;
+    Segment segments_[kMaxSegments];
+    int segmentCount_ = 0;
+    double loopSeconds_ = 0;
+};
+
+// Formats one state as its sentence cycle (see Scenario::composeCycle).
+std::size_t composeCycle(const ReceiverState& state, char* out, std::size_t capacity);
+
+// XOR of the characters between "$" and "*" (or the end), as NMEA-0183 defines it.
+unsigned nmeaChecksum(const char* sentence, std::size_t length);
+
+// True when the line is "$...*hh" (optionally followed by CR/LF) with a matching checksum.
+bool checksumValid(const char* line, std::size_t length);
+
+// "2026-12-21T08:00:00Z" to Unix seconds.
+bool parseIsoUtc(const char* text, std::int64_t* utc);
+
+struct CivilTime {
+    int year, month, day, hour, minute, second;
+};
+CivilTime civilFromUnix(std::int64_t utc);
+
+}  // namespace gpssim

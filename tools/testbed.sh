@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The Windows test bed of one build tree: its Wine prefix with COM1..COM11 mapped to the
+# simulator's ports, an X display, and the receiver simulator itself.
+#
+#   testbed.sh run <prefix-dir> <program.exe> [args...]   bring the bed up, run the program under
+#                                                         Wine, return its exit code
+#   testbed.sh up <build-dir>                             bring the bed up only
+#   testbed.sh env <build-dir>                            bring it up, print the exports for a shell
+#   testbed.sh stop <build-dir>                           stop simulator, X server and wineserver
+#
+# Layout (tools/gpssim/README.md has the details): <build>/wineprefix, <build>/bed/ with ports/,
+# rx/, control/, and the pid files gpssim.pid and xvfb.pid, the display number in display.
+# ORBISK_DISPLAYS="first-last" chooses the range searched for a free X display (default 20-99).
+# ORBISK_GPSSIM names the simulator program when it is not in the build tree.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ports=11
+
+die() { echo "testbed: $*" >&2; exit 1; }
+
+alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
+pid_of() { [ -f "$1" ] && cat "$1" 2>/dev/null || true; }
+
+setup_paths() {
+    build=$(cd "$1" && pwd)
+    prefix=${2:-$build/wineprefix}
+    bed=$build/bed
+    mkdir -p "$bed"
+    export WINEPREFIX=$prefix
+    export WINEDEBUG=${WINEDEBUG:--all}
+    export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+}
+
+find_simulator() {
+    local c
+    for c in "${ORBISK_GPSSIM:-}" "$build/bed-tools/orbisk-gpssim" "$build/tools/orbisk-gpssim"; do
+        [ -n "$c" ] && [ -x "$c" ] && { echo "$c"; return 0; }
+    done
+    return 1
+}
+
+# The prefix, made once; then the port map, written once per bed path. Wine reads the map when
+# wineserver starts, so the server is restarted after writing it.
+ensure_prefix() {
+    if [ ! -f "$prefix/system.reg" ]; then
+        mkdir -p "$prefix"
+        DISPLAY= wineboot -i >/dev/null 2>&1 </dev/null
+        wineserver -w
+    fi
+    local stamp=$prefix/.orbisk-ports
+    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$bed" ] && return 0
+    local reg=$bed/ports.reg n
+    {
+        printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+        for ((n = 1; n <= ports; n++)); do printf '"COM%d"="%s/ports/com%d"\r\n' "$n" "$bed" "$n"; done
+    } >"$reg"
+    DISPLAY= wine reg import "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 </dev/null ||
+        die "cannot import the port map into $prefix"
+    wineserver -k || true
+    wineserver -w
+    echo "$bed" >"$stamp"
+}
+
+ensure_display() {
+    local pid n first last range=${ORBISK_DISPLAYS:-20-99}
+    pid=$(pid_of "$bed/xvfb.pid")
+    n=$(cat "$bed/display" 2>/dev/null || true)
+    if alive "$pid" && [ -n "$n" ] && [ -S "/tmp/.X11-unix/X$n" ]; then return 0; fi
+    first=${range%-*}
+    last=${range#*-}
+    for ((n = first; n <= last; n++)); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$bed/xvfb.log" 2>&1 </dev/null 9>&- &
+        pid=$!
+        local i
+        for ((i = 0; i < 100; i++)); do
+            [ -S "/tmp/.X11-unix/X$n" ] && break
+            alive "$pid" || break
+            sleep 0.05
+        done
+        if alive "$pid" && [ -S "/tmp/.X11-unix/X$n" ]; then
+            echo "$pid" >"$bed/xvfb.pid"
+            echo "$n" >"$bed/display"
+            return 0
+        fi
+        kill "$pid" 2>/dev/null || true  # someone else took this number meanwhile
+    done
+    die "no free X display in $range"
+}
+
+# One simulator per bed, all ports silent when it starts; a rebuilt simulator replaces the old.
+ensure_simulator() {
+    local sim pid i
+    sim=$(find_simulator) || die "no receiver simulator (build the tree, or set ORBISK_GPSSIM)"
+    pid=$(pid_of "$bed/gpssim.pid")
+    if alive "$pid" && [ -f "$bed/gpssim.ready" ] && [ ! "$sim" -nt "$bed/gpssim.pid" ]; then return 0; fi
+    stop_simulator
+    rm -f "$bed/gpssim.ready"
+    setsid "$sim" --bed "$bed" >>"$bed/gpssim.log" 2>&1 </dev/null 9>&- &
+    pid=$!
+    echo "$pid" >"$bed/gpssim.pid"
+    for ((i = 0; i < 200; i++)); do
+        [ -f "$bed/gpssim.ready" ] && return 0
+        alive "$pid" || break
+        sleep 0.025
+    done
+    die "the simulator did not come up (see $bed/gpssim.log)"
+}
+
+stop_simulator() {
+    local pid i
+    pid=$(pid_of "$bed/gpssim.pid")
+    if alive "$pid"; then
+        kill "$pid" 2>/dev/null || true
+        for ((i = 0; i < 100; i++)); do alive "$pid" || break; sleep 0.02; done
+        alive "$pid" && kill -9 "$pid" 2>/dev/null || true
+    fi
+    rm -f "$bed/gpssim.pid" "$bed/gpssim.ready"
+}
+
+bring_up() {
+    exec 9>"$build/bed.lock"
+    flock 9
+    ensure_prefix
+    ensure_display
+    ensure_simulator
+    flock -u 9
+    exec 9>&-
+    export DISPLAY=":$(cat "$bed/display")"
+    export ORBISK_BED="Z:${bed//\//\\}"
+}
+
+command=${1:-}
+shift || true
+case $command in
+    run)
+        [ $# -ge 2 ] || die "usage: testbed.sh run <prefix-dir> <program.exe> [args...]"
+        prefix_arg=$1
+        shift
+        mkdir -p "$prefix_arg"
+        setup_paths "$(dirname "$prefix_arg")" "$(cd "$prefix_arg" && pwd)"
+        bring_up
+        exec wine "$@"
+        ;;
+    up | env)
+        [ $# -eq 1 ] || die "usage: testbed.sh $command <build-dir>"
+        setup_paths "$1"
+        bring_up
+        if [ "$command" = env ]; then
+            printf 'export WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q DISPLAY=%q ORBISK_BED=%q\n' \
+                "$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$DISPLAY" "$ORBISK_BED"
+        fi
+        ;;
+    stop)
+        [ $# -eq 1 ] || die "usage: testbed.sh stop <build-dir>"
+        [ -d "$1" ] || exit 0
+        setup_paths "$1"
+        stop_simulator
+        pid=$(pid_of "$bed/xvfb.pid")
+        alive "$pid" && kill "$pid" 2>/dev/null || true
+        rm -f "$bed/xvfb.pid" "$bed/display"
+        [ -d "$prefix" ] && { wineserver -k 2>/dev/null || true; }
+        ;;
+    *)
+        die "usage: testbed.sh run|up|env|stop ..."
+        ;;
+esac
