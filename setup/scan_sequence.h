@@ -1,0 +1,87 @@
+// The port scan as a sequence of steps: each step probes one port (open it, wait up to five
+// seconds for a fix, close it) and lists the outcome, and the step after the last port lists
+// the completion line. The Win32 dialog drives it from its timer or posted step messages and
+// implements the two interfaces below with its probe port, its detection event and its list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/variant.h"
+#include "serial/port_name.h"
+
+// The desktop scans COM1 to COM10, Pocket PC COM1 to COM11.
+inline constexpr int kScanPortCount = kPocketPc ? 11 : 10;
+inline constexpr unsigned kProbeWaitMs = 5000;
+// Desktop: every step, the completing one included, follows a timer of this length.
+inline constexpr unsigned kStepDelayMs = 500;
+
+inline constexpr const char* kFoundLine = "Scan COM%d...Found GPS!";
+inline constexpr const char* kNoneLine = "Scan COM%d...(None)";
+inline constexpr const char* kOpenFailedLine = "Scan COM%d...(Open failed)";
+inline constexpr const char* kCompletedLine = kPocketPc ? "Scan completed!" : "Scan completed.";
+inline constexpr const char* kFinishedStatus = kPocketPc ? "Scanning finished!" : "Scanning finished";
+inline constexpr const char* kProbingStatus =
+    kPocketPc ? "Baudrate %d ScanningCOM%d..." : "Baudrate %d Scanning COM%d...";
+inline constexpr const char* kSectionTitle = "GPS scanning";
+
+enum class ProbeWait { Signalled, TimedOut, Failed };
+
+// The probe port and the detection event, as one step uses them.
+class ScanProbe {
+public:
+    virtual ~ScanProbe() = default;
+    // Creates the detection event (not signalled) and makes it the one a fix sets.
+    virtual void armDetection() = 0;
+    virtual void resetDetection() = 0;
+    virtual void setPortName(const PortNameChar* name) = 0;
+    virtual bool openPort() = 0;
+    virtual ProbeWait waitForFix(unsigned milliseconds) = 0;
+    // Returns only once the port's reader thread can no longer announce a fix.
+    virtual void closePort() = 0;
+    // Makes the event unreachable for the fix callback, then closes it.
+    virtual void disarmDetection() = 0;
+};
+
+// The dialog around the scan.
+class ScanScreen {
+public:
+    virtual ~ScanScreen() = default;
+    // Repaints the status line at once, before the step blocks in its wait.
+    virtual void repaintStatusNow() = 0;
+    virtual void appendLine(const char* text) = 0;
+    // Desktop: a timer of kStepDelayMs whose expiry posts the next step.
+    virtual void startStepTimer(unsigned milliseconds) = 0;
+    // Pocket PC: the next step is posted at once.
+    virtual void postStep() = 0;
+};
+
+class ScanSequence {
+public:
+    // Before the dialog runs: nothing probed yet, the caller's result left as it is (the
+    // caller sets it to -1).
+    void begin(std::int32_t* result, std::int32_t baudRate);
+    // When the dialog is up: schedules the first step.
+    void start(ScanScreen& screen) { scheduleNext(screen); }
+    // One step.
+    void step(ScanProbe& probe, ScanScreen& screen);
+    // Desktop Cancel: a port already found is discarded.
+    void discardFind();
+
+    // The status line for the current state.
+    void statusText(char* out, std::size_t capacity) const;
+    // The port name probed next: "COM%d:" for the given 0-based index, in the port's text.
+    static bool portName(int index, PortNameChar (&name)[kPortNameCapacity]);
+
+    std::int32_t portIndex() const { return index; }
+    std::int32_t baudRate() const { return rate; }
+    std::int32_t* result() const { return found; }
+
+private:
+    void scheduleNext(ScanScreen& screen);
+    void appendPortLine(ScanScreen& screen, const char* format) const;
+
+    std::int32_t* found = nullptr;
+    std::int32_t rate = 4800;
+    std::int32_t index = -1;
+};
