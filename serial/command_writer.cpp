@@ -15,14 +15,20 @@ int CommandWriter::start(HANDLE device) {
     portHandle = device;
     done.store(0);
     writerThreadId.store(0);
-    HANDLE thread = CreateThread(nullptr, 0, &CommandWriter::writerEntry, this, 0, nullptr);
-    if (!thread) return 0;
-    writerThread = thread;
-    if constexpr (kPocketPc) {
-        ceSetThreadPriority(writerThread, kCeThreadPriorityBelowNormal);
-        ResumeThread(writerThread);
-    }
+    // Busy before the thread exists: a write that completes at once has its callback call
+    // stop, and that must not be undone by marking the writer busy afterwards.
     busy.store(1);
+    // Suspended until the handle is stored, so that a stop from the completion callback finds
+    // the thread it runs on.
+    HANDLE thread =
+        CreateThread(nullptr, 0, &CommandWriter::writerEntry, this, CREATE_SUSPENDED, nullptr);
+    if (!thread) {
+        busy.store(0);
+        return 0;
+    }
+    writerThread = thread;
+    if constexpr (kPocketPc) ceSetThreadPriority(writerThread, kCeThreadPriorityBelowNormal);
+    ResumeThread(writerThread);
     return 1;
 }
 

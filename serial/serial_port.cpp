@@ -39,18 +39,22 @@ int SerialPort::open() {
     stopRequested.store(0);
 
     readerThreadId.store(0);
-    HANDLE thread = CreateThread(nullptr, 0, &SerialPort::readerEntry, this, 0, nullptr);
+    // Open before the thread exists: a line callback that closes the port at once must find
+    // it open and leave it closed.
+    isOpen.store(1);
+    // Created suspended so that the handle is stored before the thread can run any callback
+    // that closes the port.
+    HANDLE thread =
+        CreateThread(nullptr, 0, &SerialPort::readerEntry, this, CREATE_SUSPENDED, nullptr);
     if (!thread) {
         // Without a reader the port is of no use; do not leave the device held open.
+        isOpen.store(0);
         closeDevice();
         return 0;
     }
     readerThread = thread;
-    if constexpr (kPocketPc) {
-        ceSetThreadPriority(readerThread, kCeThreadPriorityBelowNormal);
-        ResumeThread(readerThread);
-    }
-    isOpen.store(1);
+    if constexpr (kPocketPc) ceSetThreadPriority(readerThread, kCeThreadPriorityBelowNormal);
+    ResumeThread(readerThread);
     return 1;
 }
 

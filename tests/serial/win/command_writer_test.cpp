@@ -1,0 +1,186 @@
+// The command writer: its thread, its completion callback on that thread, and the bytes as the
+// receiver simulator received them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "base/variant.h"
+#include "serial/command_writer.h"
+#include "serial/serial_port.h"
+#include "tests/serial/win/ui_helpers.h"
+#include "tests/support/sim_control.h"
+
+namespace {
+
+std::basic_string<PortNameChar> nameOf(const char* ascii) {
+    std::basic_string<PortNameChar> name;
+    for (; *ascii; ++ascii) name.push_back(static_cast<PortNameChar>(*ascii));
+    return name;
+}
+
+// What the setup panel's completion callback does: log through a synchronous message to a
+// list box of the UI thread, then stop the writer from the writer thread.
+struct Panel {
+    CommandWriter* writer = nullptr;
+    HWND list = nullptr;
+    std::atomic<int> completions{0};
+    std::atomic<DWORD> thread{0};
+    std::atomic<int> busyInCallback{-1};
+    std::string sent;  // the buffer as the callback saw it
+    static int onCommandDone(const char* buffer, std::uint32_t, void* context) {
+        auto* panel = static_cast<Panel*>(context);
+        panel->thread = GetCurrentThreadId();
+        panel->sent.assign(buffer, panel->writer->length);
+        panel->busyInCallback = panel->writer->busy.load();
+        if (panel->list)
+            SendMessage(panel->list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                        reinterpret_cast<LPARAM>(TEXT("           ...Done")));
+        panel->writer->stop();
+        ++panel->completions;
+        return 0;
+    }
+};
+
+// A port that only holds the device open; nothing here needs the received lines.
+struct QuietPort : SerialPort {
+    ~QuietPort() override { close(); }
+};
+
+TEST(CommandWriter, StartWithoutADeviceSendsNothing) {
+    CommandWriter writer;
+    writer.clear();
+    writer.appendString("$PSRF108,01*", 1);
+    EXPECT_EQ(writer.start(nullptr), 0);
+    EXPECT_EQ(writer.busy.load(), 0);
+    EXPECT_EQ(writer.writerThread, nullptr);
+    EXPECT_EQ(writer.stop(), 1);
+}
+
+// A device that refuses every write: the thread retries until stop, which returns only once
+// the thread has ended (the owner may compose the next command right after).
+TEST(CommandWriter, StopEndsAThreadThatKeepsRetrying) {
+    const int threadsBefore = ui::threadsInProcess();
+    HANDLE refuses = CreateEvent(nullptr, TRUE, FALSE, nullptr);  // WriteFile always fails
+    ASSERT_NE(refuses, nullptr);
+    CommandWriter writer;
+    Panel panel;
+    panel.writer = &writer;
+    writer.completionCallback = &Panel::onCommandDone;
+    writer.completionContext = &panel;
+    writer.clear();
+    writer.appendString("$PSRF101*", 1);
+    ASSERT_EQ(writer.start(refuses), 1);
+    EXPECT_EQ(writer.busy.load(), 1);
+    EXPECT_EQ(ui::threadsInProcess(), threadsBefore + 1);
+    Sleep(50);
+    const double start = ui::nowMs();
+    EXPECT_EQ(writer.stop(), 1);
+    std::printf("stop of a retrying writer took %.2f ms\n", ui::nowMs() - start);
+    EXPECT_EQ(writer.busy.load(), 0);
+    EXPECT_EQ(writer.writerThread, nullptr);
+    EXPECT_EQ(ui::threadsInProcess(), threadsBefore);
+    EXPECT_EQ(panel.completions.load(), 0);
+    CloseHandle(refuses);
+}
+
+class CommandWriterOnBed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_BED();
+        ASSERT_TRUE(SimControl::reset());
+        ASSERT_NE(log.list(), nullptr);
+        port.setPortName(nameOf("COM9:").c_str());
+        ASSERT_EQ(port.open(), 1);
+        panel.writer = &writer;
+        panel.list = log.list();
+        writer.completionCallback = &Panel::onCommandDone;
+        writer.completionContext = &panel;
+        threadsBefore = ui::threadsInProcess();
+    }
+    ui::LogList log;
+    QuietPort port;
+    CommandWriter writer;
+    Panel panel;
+    int threadsBefore = 0;
+};
+
+TEST_F(CommandWriterOnBed, FramedSbasCommandReachesTheReceiverByteForByte) {
+    writer.clear();
+    writer.appendByte('\r');
+    writer.appendByte('\n');
+    writer.appendString("$PSRF108,00*", 1);
+    writer.appendByte('\r');
+    writer.appendByte('\n');
+    ASSERT_EQ(writer.length, 18u);
+    ASSERT_EQ(writer.start(port.handle), 1);
+    EXPECT_EQ(writer.busy.load(), 1);
+    ASSERT_TRUE(ui::pumpUntil([&] { return panel.completions.load() == 1; }));
+    EXPECT_TRUE(ui::pumpUntil([&] { return ui::threadsInProcess() == threadsBefore; }, 5000));
+    EXPECT_EQ(writer.busy.load(), 0);
+    EXPECT_EQ(panel.busyInCallback.load(), 1);
+    EXPECT_NE(panel.thread.load(), GetCurrentThreadId());
+    EXPECT_EQ(panel.sent, std::string("\r\n$PSRF108,00*02\r\n"));
+    EXPECT_EQ(log.entries(), (std::vector<std::string>{"           ...Done"}));
+    ASSERT_TRUE(SimControl::waitForReceivedBytes("COM9", 18));
+    ui::pumpFor(100);
+    EXPECT_EQ(SimControl::received("COM9"), std::string("\r\n$PSRF108,00*02\r\n"));
+}
+
+TEST_F(CommandWriterOnBed, ConsecutiveCommandsEachGoOutOnce) {
+    const char* commands[] = {"$PSRF101,0,0,0,0,0,0,12,2*", "$PSRF107,0,1000,1000*",
+                              "$PSRF108,01*"};
+    std::string expected;
+    int sent = 0;
+    for (const char* command : commands) {
+        ASSERT_TRUE(ui::pumpUntil([&] { return writer.busy.load() == 0; }));
+        writer.clear();
+        writer.appendString(command, 1);
+        writer.appendByte('\r');
+        writer.appendByte('\n');
+        expected.append(writer.buffer, writer.length);
+        ASSERT_EQ(writer.start(port.handle), 1);
+        ++sent;
+        ASSERT_TRUE(ui::pumpUntil([&] { return panel.completions.load() == sent; }));
+    }
+    ASSERT_TRUE(SimControl::waitForReceivedBytes("COM9", expected.size()));
+    ui::pumpFor(100);
+    EXPECT_EQ(SimControl::received("COM9"), expected);
+    EXPECT_EQ(log.count(), 3);
+    writer.stop();
+    EXPECT_EQ(ui::threadsInProcess(), threadsBefore);
+}
+
+TEST_F(CommandWriterOnBed, NoMoreThan1023BytesAreSent) {
+    writer.clear();
+    for (int i = 0; i < 1100; ++i) writer.appendByte(static_cast<char>('A' + i % 26));
+    ASSERT_EQ(writer.length, 1023u);
+    ASSERT_EQ(writer.start(port.handle), 1);
+    ASSERT_TRUE(ui::pumpUntil([&] { return panel.completions.load() == 1; }));
+    ASSERT_TRUE(SimControl::waitForReceivedBytes("COM9", 1023));
+    ui::pumpFor(200);
+    std::string received = SimControl::received("COM9");
+    EXPECT_EQ(received.size(), 1023u);
+    EXPECT_EQ(received, std::string(writer.buffer, 1023));
+}
+
+TEST_F(CommandWriterOnBed, WriterThreadRunsAtTheProgramsPriority) {
+    // The completion callback does not stop here, so the thread's end can be seen first.
+    writer.completionCallback = nullptr;
+    writer.clear();
+    writer.appendString("$PSRF108,01*", 1);
+    ASSERT_EQ(writer.start(port.handle), 1);
+    ASSERT_NE(writer.writerThread, nullptr);
+    const int priority = GetThreadPriority(writer.writerThread);
+    ASSERT_TRUE(ui::pumpUntil([&] { return writer.done.load() == 1; }));
+    EXPECT_EQ(writer.busy.load(), 1) << "busy stays until the owner stops";
+    writer.stop();
+    EXPECT_EQ(writer.busy.load(), 0);
+    // The thread may have ended before the priority was read; then it reads as an error.
+    if (priority != THREAD_PRIORITY_ERROR_RETURN) {
+        EXPECT_EQ(priority, kPocketPc ? THREAD_PRIORITY_BELOW_NORMAL : THREAD_PRIORITY_NORMAL);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// Waiting for a thread that is sending to a window of the waiting thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "serial/thread_wait.h"
+#include "tests/serial/win/ui_helpers.h"
+
+namespace {
+
+struct Sender {
+    HWND list;
+    std::atomic<int> sent{0};
+    static DWORD WINAPI run(void* p) {
+        auto* s = static_cast<Sender*>(p);
+        for (int i = 0; i < 50; ++i) {
+            SendMessage(s->list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TEXT("line")));
+            ++s->sent;
+        }
+        return 0;
+    }
+};
+
+TEST(ThreadWait, ServesTheSendsOfTheThreadItWaitsFor) {
+    ui::LogList log;
+    Sender sender{log.list()};
+    HANDLE thread = CreateThread(nullptr, 0, &Sender::run, &sender, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    // A plain WaitForSingleObject here would never return: the thread waits for this one.
+    EXPECT_TRUE(waitForThreadServingMessages(thread));
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(sender.sent.load(), 50);
+    EXPECT_EQ(log.count(), 50);
+    CloseHandle(thread);
+}
+
+TEST(ThreadWait, LeavesPostedMessagesQueued) {
+    ui::LogList log;
+    PostThreadMessage(GetCurrentThreadId(), WM_APP + 7, 0, 0);
+    Sender sender{log.list()};
+    HANDLE thread = CreateThread(nullptr, 0, &Sender::run, &sender, 0, nullptr);
+    ASSERT_TRUE(waitForThreadServingMessages(thread));
+    MSG message;
+    EXPECT_TRUE(PeekMessage(&message, nullptr, WM_APP + 7, WM_APP + 7, PM_REMOVE));
+    CloseHandle(thread);
+}
+
+TEST(ThreadWait, RefusesANullHandle) { EXPECT_FALSE(waitForThreadServingMessages(nullptr)); }
+
+}  // namespace

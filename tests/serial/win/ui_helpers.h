@@ -1,0 +1,46 @@
+// Real windows and message pumping for the serial link's Windows tests.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// Serves this thread's messages (sent and posted) until `done` holds or `timeoutMs` passes;
+// true when `done` held. The generous bound only turns a hang into a failure.
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
+
+// Serves messages for about `ms` milliseconds.
+void pumpFor(DWORD ms);
+
+// A top-level frame (not shown) with an unsorted LISTBOX child, owned by the calling thread.
+class LogList {
+public:
+    LogList();
+    ~LogList();
+    LogList(const LogList&) = delete;
+    LogList& operator=(const LogList&) = delete;
+
+    HWND list() const { return list_; }
+    int count() const;
+    int topIndex() const;
+    // Entry `index`, each character cut to 8 bits (the tests log ASCII only); "<none>" when
+    // there is no such entry.
+    std::string entry(int index) const;
+    std::vector<std::string> entries() const;
+
+private:
+    HWND frame_ = nullptr;
+    HWND list_ = nullptr;
+};
+
+// Threads of this process right now (CreateToolhelp32Snapshot).
+int threadsInProcess();
+
+// Milliseconds since an arbitrary start, with sub-millisecond resolution.
+double nowMs();
+
+}  // namespace ui
