@@ -57,3 +57,16 @@ function(orbisk_test name)
     set_tests_properties(${target} PROPERTIES LABELS "${variant};${ARG_LABELS}")
   endforeach()
 endfunction()
+
+# orbisk_wine_test(<name> SOURCES ... [LINK ...] [SYSTEM ...] [LABELS ...])
+# like orbisk_test, for Windows tests that use the test bed's COM ports and its receiver
+# simulator (tools/gpssim/README.md): links the simulator client (tests/support/sim_control.h)
+# and takes the bed's lock, since one build tree has one bed and its tests must not overlap.
+function(orbisk_wine_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;SYSTEM;LABELS" ${ARGN})
+  orbisk_test(${name} SOURCES ${ARG_SOURCES} LINK ${ARG_LINK}
+              SYSTEM orbisk-sim-control ${ARG_SYSTEM} LABELS bed ${ARG_LABELS})
+  foreach(variant IN LISTS ORBISK_VARIANTS)
+    set_tests_properties(${name}-${variant} PROPERTIES RESOURCE_LOCK orbisk-bed)
+  endforeach()
+endfunction()

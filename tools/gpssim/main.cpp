@@ -89,9 +89,11 @@ struct Settings {
     Source source = Source::Silent;
     std::string replayPath;
     long rate = 4800;
-    bool fast = false;
+    bool fast = false;   // back to back, at the line's own pace
+    bool flood = false;  // back to back, as fast as the pty drains
     std::uint32_t seed = 1;
     std::int64_t start = 0;  // 0: now
+    std::int64_t clock = 0;  // scenario time of the first cycle; 0: the start
 };
 
 struct PendingFeed {
@@ -113,7 +115,7 @@ struct Port {
 
     std::unique_ptr<gpssim::Scenario> scenario;
     double configuredAt = 0;
-    std::int64_t scenarioStart = 0;
+    std::int64_t scenarioClock = 0;
     std::int64_t fastUtc = 0;
     std::int64_t lastCycleSecond = 0;
 
@@ -126,6 +128,8 @@ struct Port {
     std::size_t head = 0, tail = 0;
     std::uint64_t queuedTotal = 0, writtenTotal = 0;
     std::vector<PendingFeed> feeds;
+    double budget = 0;  // bytes the line may still carry now, for the paced fast stream
+    double budgetTime = 0;
 
     char command[128];  // the line the program is sending, for $PSRF104
     std::size_t commandLength = 0;
@@ -134,7 +138,7 @@ struct Port {
     std::size_t queued() const { return tail - head; }
     // Scenario time runs from its start at the second the port was configured.
     std::int64_t scenarioUtc(std::int64_t wallSecond) const {
-        return scenarioStart + (wallSecond - static_cast<std::int64_t>(configuredAt));
+        return scenarioClock + (wallSecond - static_cast<std::int64_t>(configuredAt));
     }
     bool live() const { return master >= 0; }
     bool listening() const {
@@ -178,7 +182,7 @@ private:
     void generate(Port& p, double now);
     void queueReplayCycle(Port& p);
     void queueScenarioCycle(Port& p, std::int64_t utc);
-    void flush(Port& p);
+    void flush(Port& p, double now);
     void pollControl(double now);
     std::string execute(const std::string& line, const std::string& donePath, bool* deferred);
 
@@ -202,7 +206,9 @@ bool Simulator::setUp() {
     for (int n = 1; n <= kPorts; ++n) {
         Port& p = ports_[n];
         p.number = n;
-        std::string rx = bed_ + "/rx/com" + std::to_string(n) + ".bin";
+        // Not "com2.bin": Windows reads COM1..COM9 with any extension as the device itself, so a
+        // test under Wine opening that name would open the serial port instead.
+        std::string rx = bed_ + "/rx/from-com" + std::to_string(n) + ".bin";
         p.rx = ::open(rx.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (p.rx < 0) {
             logf("cannot open %s: %s", rx.c_str(), std::strerror(errno));
@@ -307,20 +313,24 @@ bool Simulator::configure(int n, const Settings& s, std::string* error) {
     p.lastCycleSecond = static_cast<std::int64_t>(p.configuredAt);
     p.scenario.reset();
     if (s.source == Source::Scenario) {
-        p.scenarioStart = s.start ? s.start : static_cast<std::int64_t>(p.configuredAt);
-        p.fastUtc = p.scenarioStart;
-        p.scenario = std::make_unique<gpssim::Scenario>(s.seed, p.scenarioStart);
+        std::int64_t start = s.start ? s.start : static_cast<std::int64_t>(p.configuredAt);
+        p.scenarioClock = s.clock ? s.clock : start;
+        p.fastUtc = p.scenarioClock;
+        p.scenario = std::make_unique<gpssim::Scenario>(s.seed, start);
     }
     p.replayLines.swap(lines);
     p.replayCycleEnds.swap(ends);
     p.replayNext = p.replayCycle = 0;
+    p.restarts = 0;
+    p.budget = 0;
+    p.budgetTime = p.configuredAt;
     std::string target = s.source == Source::Absent ? absentTarget() : p.slavePath;
     if (!pointLink(portLink(n), target)) {
         *error = "cannot link " + portLink(n) + ": " + std::strerror(errno);
         return false;
     }
     logf("COM%d %s%s%s rate=%ld%s -> %s", n, sourceName(s.source), s.replayPath.empty() ? "" : ":",
-         s.replayPath.c_str(), s.rate, s.fast ? " fast" : "", target.c_str());
+         s.replayPath.c_str(), s.rate, s.flood ? " flood" : s.fast ? " fast" : "", target.c_str());
     return true;
 }
 
@@ -443,14 +453,24 @@ void Simulator::generate(Port& p, double now) {
     }
 }
 
-void Simulator::flush(Port& p) {
-    while (p.queued() > 0) {
-        ssize_t n = ::write(p.master, p.queue + p.head, p.queued());
+void Simulator::flush(Port& p, double now) {
+    std::size_t allowed = p.queued();
+    if (p.settings.fast && !p.settings.flood) {
+        // Ten bits a byte (start, eight data, stop); a burst of at most 20 ms worth.
+        double perSecond = p.settings.rate / 10.0;
+        p.budget = std::min(p.budget + (now - p.budgetTime) * perSecond, std::max(64.0, perSecond * 0.02));
+        p.budgetTime = now;
+        allowed = std::min(allowed, static_cast<std::size_t>(p.budget));
+    }
+    while (allowed > 0) {
+        ssize_t n = ::write(p.master, p.queue + p.head, allowed);
         if (n <= 0) return;  // EAGAIN: the program has not read yet; poll says when to go on
         p.head += static_cast<std::size_t>(n);
         p.writtenTotal += static_cast<std::uint64_t>(n);
+        p.budget -= static_cast<double>(n);
+        allowed -= static_cast<std::size_t>(n);
     }
-    p.head = p.tail = 0;
+    if (p.queued() == 0) p.head = p.tail = 0;
 }
 
 void Simulator::completeFeeds(Port& p, double now) {
@@ -494,7 +514,8 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
     }
     const std::string& src = words[0];
     base.replayPath.clear();
-    base.fast = false;
+    base.fast = base.flood = false;
+    base.clock = 0;
     if (src == "scenario") {
         base.source = Source::Scenario;
     } else if (src.compare(0, 7, "replay:") == 0 && src.size() > 7) {
@@ -513,6 +534,8 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
         char* end = nullptr;
         if (w == "fast") {
             base.fast = true;
+        } else if (w == "flood") {
+            base.fast = base.flood = true;
         } else if (w.compare(0, 5, "rate=") == 0) {
             base.rate = std::strtol(w.c_str() + 5, &end, 10);
             if (*end || base.rate <= 0) {
@@ -527,6 +550,11 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
             }
         } else if (w.compare(0, 6, "start=") == 0) {
             if (!gpssim::parseIsoUtc(w.c_str() + 6, &base.start)) {
+                *error = "bad " + w;
+                return false;
+            }
+        } else if (w.compare(0, 6, "clock=") == 0) {
+            if (!gpssim::parseIsoUtc(w.c_str() + 6, &base.clock)) {
                 *error = "bad " + w;
                 return false;
             }
@@ -594,9 +622,9 @@ std::string Simulator::execute(const std::string& line, const std::string& doneP
     }
     if (verb == "status" && words.size() == 2) {
         char text[512];
-        std::snprintf(text, sizeof text, "ok source=%s rate=%ld fast=%d line=%ld open=%d restarts=%d pty=%s",
+        std::snprintf(text, sizeof text, "ok source=%s rate=%ld fast=%d flood=%d line=%ld open=%d restarts=%d pty=%s",
                       sourceName(p.settings.source), p.settings.rate, p.settings.fast ? 1 : 0,
-                      p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
+                      p.settings.flood ? 1 : 0, p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
                       p.slavePath.empty() ? "-" : p.slavePath.c_str());
         return text;
     }
@@ -672,7 +700,7 @@ void Simulator::run() {
             if (!p.live()) continue;
             checkSpeed(p);
             generate(p, now);
-            flush(p);
+            flush(p, now);
         }
         pollControl(now);
     }
@@ -689,7 +717,7 @@ void Simulator::tearDown() {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: orbisk-gpssim --bed DIR [--port COMn=SOURCE[,rate=N][,fast][,seed=N][,start=T]]...\n"
+                 "usage: orbisk-gpssim --bed DIR [--port COMn=SOURCE[,rate=N][,fast][,seed=N][,start=T][,clock=T]]...\n"
                  "                     [--seed N] [--start 2026-12-21T08:00:00Z] [--fast]\n"
                  "SOURCE: scenario | replay:FILE | silent | absent\n");
 }

@@ -205,16 +205,17 @@ void Scenario::placeVehicle(double elapsed, ReceiverState* s) const {
 void Scenario::placeSatellites(double elapsed, ReceiverState* s) const {
     SkySatellite found[kSkySlots];
     int count = 0;
+    // Passes start evenly staggered over the slots, so the gaps rarely pile up and the count in
+    // view stays near a dozen.
+    double period = 1500.0 + 600.0 * unit(11, 0, 0);
     for (int k = 0; k < kSkySlots; ++k) {
-        double period = 1500.0 + 900.0 * unit(11, k, 0);
-        double gap = 250.0 + 400.0 * unit(12, k, 0);
-        double x = elapsed + period * k / kSkySlots + 200.0 * unit(13, k, 0);
+        double x = elapsed + period * k / kSkySlots;
         double pass = std::floor(x / period);
         double tau = x - pass * period;
-        double visible = period - gap;
-        if (tau >= visible) continue;
         std::int64_t n = static_cast<std::int64_t>(pass);
         std::uint64_t un = static_cast<std::uint64_t>(n);
+        double visible = period - (100.0 + 600.0 * unit(12, k, un));
+        if (tau >= visible) continue;
         double peak = 12.0 + 76.0 * unit(14, k, un);
         double el = peak * std::sin(kPi * tau / visible);
         double sweep = (60.0 + 140.0 * unit(15, k, un)) * (unit(16, k, un) < 0.5 ? -1.0 : 1.0);

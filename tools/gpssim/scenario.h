@@ -8,7 +8,7 @@
 
 namespace gpssim {
 
-inline constexpr int kSkySlots = 13;  // most satellites in view at once
+inline constexpr int kSkySlots = 14;  // most satellites in view at once
 inline constexpr int kMaxUsed = 12;   // GSA has room for twelve
 inline constexpr int kRestartOutageSeconds = 5;
 inline constexpr int kAcquisitionSeconds = 8;  // no fix right after the start
