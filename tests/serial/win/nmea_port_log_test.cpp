@@ -161,6 +161,23 @@ TEST_F(NmeaPortLog, DesktopLogsTheLongestDeliveredLineWhole) {
     EXPECT_EQ(log.entries(), (std::vector<std::string>{line}));
 }
 
+// Received sentences are 8-bit text; the Pocket PC program converts them from the ANSI code
+// page before they reach its UTF-16 list box, the desktop list box takes them as they are.
+// Either way the entry reads as the ANSI text.
+TEST_F(NmeaPortLog, EightBitTextIsLoggedAsAnsiText) {
+    const std::string line = framed("GPGSA,A,3,04,05,09,12,,,,,,,,,2.5,1.3,2.1,\xB0\xE9\xFC");
+    ASSERT_EQ(feed(port, recorder, {line}), (std::vector<int>{1}));
+    const std::string text = logged(line);
+    wchar_t expected[64] = {};
+    int units = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), expected,
+                                    63);
+    ASSERT_GT(units, 0);
+    EXPECT_EQ(log.wideEntry(0), std::wstring(expected, static_cast<size_t>(units)));
+    if (GetACP() == 1252) {
+        EXPECT_EQ(log.wideEntry(0).substr(text.size() - 3), L"\u00B0\u00E9\u00FC");
+    }
+}
+
 TEST(NmeaPortGrid, PassesDegreesMinutesAndSecondsUnchanged) {
     NmeaPort north;
     north.fix.latDeg = 25;

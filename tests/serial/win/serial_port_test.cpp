@@ -90,7 +90,7 @@ TEST_F(SerialPortOnBed, PortsThatDoNotExistFailToOpenAndStartNoThread) {
         const char* why;
     } cases[] = {{"COM4:", "mapped to nothing that opens"},
                  {"COM77:", "no such port"},
-                 {"NOSUCHDEVICE", "no such device"}};
+                 {"NOSUCHDEV", "no such device"}};
     for (const Case& c : cases) {
         RecordingPort port;
         EXPECT_EQ(port.setPortName(nameOf(c.name).c_str()), 1);

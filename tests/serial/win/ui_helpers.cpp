@@ -60,6 +60,16 @@ std::vector<std::string> LogList::entries() const {
     return all;
 }
 
+std::wstring LogList::wideEntry(int index) const {
+    LRESULT length = SendMessageW(list_, LB_GETTEXTLEN, index, 0);
+    if (length == LB_ERR) return L"<none>";
+    // An ANSI list box may report more units than the text converts to.
+    std::wstring text(static_cast<size_t>(length) + 1, 0);
+    LRESULT got = SendMessageW(list_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
+    return text;
+}
+
 int threadsInProcess() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return -1;

@@ -31,6 +31,8 @@ public:
     // there is no such entry.
     std::string entry(int index) const;
     std::vector<std::string> entries() const;
+    // Entry `index` read through the UTF-16 calls, whichever kind the list box is.
+    std::wstring wideEntry(int index) const;
 
 private:
     HWND frame_ = nullptr;
