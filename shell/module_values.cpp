@@ -1,0 +1,5 @@
+#include "shell/module_values.h"
+
+HINSTANCE theInstance = nullptr;
+GpsEngine* theEngine = nullptr;
+WNDPROC previousTabProcedure = nullptr;

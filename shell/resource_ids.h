@@ -1,0 +1,49 @@
+/* Resource ids of both programs, shared by their resource scripts and the code. Plain
+   defines only above the C++ part: the resource compiler reads this file too. Each program
+   has its own numbers (they came from two separate projects); resources both programs show
+   are in shell/shared_resources.rc. */
+#ifndef ORBISK_SHELL_RESOURCE_IDS_H
+#define ORBISK_SHELL_RESOURCE_IDS_H
+
+/* Desktop program */
+#define IDS_DESKTOP_TITLE 103
+#define IDS_DESKTOP_CLASS_NAME 109
+#define IDI_DESKTOP_PROGRAM 107
+#define IDM_DESKTOP_MENU 109
+#define IDA_DESKTOP_ACCELERATORS 109
+#define IDD_DESKTOP_ABOUT 103
+#define IDD_DESKTOP_PORT_SCAN 104
+#define IDB_DESKTOP_STATUS_BACKGROUND 129
+#define IDC_DESKTOP_ABOUT_ICON 2
+#define IDM_DESKTOP_ABOUT 104
+#define IDM_DESKTOP_EXIT 105
+
+/* Pocket PC program */
+#define IDS_POCKET_CLASS_NAME 101
+#define IDS_POCKET_TITLE 102
+#define IDS_POCKET_TOOLS 40010
+#define IDI_POCKET_PROGRAM 102
+#define IDM_POCKET_MENU 103
+#define IDR_POCKET_MENU_BAR 103
+#define IDA_POCKET_ACCELERATORS 101
+#define IDD_POCKET_ABOUT 104
+#define IDD_POCKET_PORT_SCAN 107
+#define IDB_POCKET_STATUS_BACKGROUND 106
+#define IDC_POCKET_ABOUT_ICON (-1)
+#define IDC_POCKET_TABS 10110
+#define IDM_POCKET_ABOUT 40001
+#define IDM_POCKET_QUIT 40004
+#define IDM_POCKET_EXIT 40005
+#define IDM_POCKET_TOOLS 40008
+
+#ifndef RC_INVOKED
+#include "base/variant.h"
+
+/* The id of this program's copy of each shared resource. */
+inline constexpr int kStatusBackgroundBitmap =
+    kPocketPc ? IDB_POCKET_STATUS_BACKGROUND : IDB_DESKTOP_STATUS_BACKGROUND;
+inline constexpr int kAboutDialogTemplate = kPocketPc ? IDD_POCKET_ABOUT : IDD_DESKTOP_ABOUT;
+inline constexpr int kProgramIcon = kPocketPc ? IDI_POCKET_PROGRAM : IDI_DESKTOP_PROGRAM;
+#endif
+
+#endif
