@@ -8,6 +8,8 @@ CommandWriter::~CommandWriter() { stop(); }
 
 int CommandWriter::start(HANDLE device) {
     if (!device) return 0;
+    // A second start while a command is under way would hand the buffer to two threads.
+    if (busy.load()) return 0;
     // A thread that stopped itself from its completion callback may still be on its way out;
     // it no longer reads the buffer, but this object's handle slot is needed again.
     reapThread();

@@ -20,7 +20,8 @@ public:
     CommandWriter(const CommandWriter&) = delete;
     CommandWriter& operator=(const CommandWriter&) = delete;
 
-    // 0 when the device is null or no thread can be started; 1 when the write is under way.
+    // 0 when the device is null, a command is still under way (busy) or no thread can be
+    // started; 1 when the write is under way.
     int start(HANDLE device);
     // Always 1. Makes the writer free again; returns once the writer thread has ended, except
     // on the writer thread itself (its completion callback), which ends as soon as it returns.

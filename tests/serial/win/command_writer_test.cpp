@@ -73,6 +73,7 @@ TEST(CommandWriter, StopEndsAThreadThatKeepsRetrying) {
     writer.appendString("$PSRF101*", 1);
     ASSERT_EQ(writer.start(refuses), 1);
     EXPECT_EQ(writer.busy.load(), 1);
+    EXPECT_EQ(writer.start(refuses), 0) << "a second command while busy";
     EXPECT_EQ(ui::threadsInProcess(), threadsBefore + 1);
     Sleep(50);
     const double start = ui::nowMs();
