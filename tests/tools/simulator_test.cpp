@@ -1,0 +1,175 @@
+// The simulator program itself, natively: a bed in a temporary folder, its ports opened as the
+// terminals they are, its control folder driven by hand.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Simulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orbisk-gpssim-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        bed_ = pattern;
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            int log = ::open((bed_ + ".log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(log, 2);
+            execl(ORBISK_GPSSIM, ORBISK_GPSSIM, "--bed", bed_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        auto begin = Clock::now();
+        while (access((bed_ + "/gpssim.ready").c_str(), F_OK) != 0) {
+            ASSERT_LT(Clock::now() - begin, std::chrono::seconds(5)) << "the simulator did not come up";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        std::system(("rm -rf '" + bed_ + "' '" + bed_ + ".log'").c_str());
+    }
+
+    std::string command(const std::string& line) {
+        static int sequence = 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "%08d", ++sequence);
+        std::string base = bed_ + "/control/" + name;
+        std::ofstream(base + ".tmp") << line;
+        std::rename((base + ".tmp").c_str(), (base + ".cmd").c_str());
+        auto begin = Clock::now();
+        while (access((base + ".done").c_str(), F_OK) != 0) {
+            if (Clock::now() - begin > std::chrono::seconds(5)) return "no answer";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::string answer = slurp(base + ".done");
+        std::remove((base + ".done").c_str());
+        return answer;
+    }
+
+    // Opens a port as a program would: raw, at the given rate.
+    int openPort(int n, speed_t rate) {
+        int fd = ::open((bed_ + "/ports/com" + std::to_string(n)).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return fd;
+        setRate(fd, rate);
+        return fd;
+    }
+    static void setRate(int fd, speed_t rate) {
+        struct termios t;
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        cfsetispeed(&t, rate);
+        cfsetospeed(&t, rate);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    static std::string readFor(int fd, int ms, const char* until = nullptr) {
+        std::string text;
+        auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end && !(until && text.find(until) != std::string::npos)) {
+            char buffer[1024];
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                text.append(buffer, static_cast<std::size_t>(n));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return text;
+    }
+
+    std::string bed_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(Simulator, AnswersEveryCommandAndRefusesNonsense) {
+    EXPECT_EQ(command("ping"), "ok");
+    EXPECT_EQ(command("port COM2 scenario rate=9600 seed=3"), "ok");
+    EXPECT_EQ(command("status COM2:").compare(0, 35, "ok source=scenario rate=9600 fast=0"), 0);
+    for (const char* bad : {"", "jump", "port COM12 scenario", "port COM0 silent", "port COM2 sideways",
+                            "port COM2 scenario rate=fast", "port COM2 replay:/no/such/file", "feed COM2 123",
+                            "feed COM2 zz", "port COM2 scenario start=yesterday"})
+        EXPECT_EQ(command(bad).compare(0, 6, "error "), 0) << bad;
+}
+
+TEST_F(Simulator, SpeaksOnlyAtItsRateAndRecordsWhatItHears) {
+    ASSERT_EQ(command("port COM2 scenario rate=9600"), "ok");
+    int fd = openPort(2, B4800);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(readFor(fd, 1500), "");
+    setRate(fd, B9600);
+    std::string text = readFor(fd, 3000, "$GPRMC");
+    EXPECT_NE(text.find("$GPGGA,"), std::string::npos) << text;
+
+    const std::string sent = "$PSRF104,0,0,0,0,0,0,12,2*13\r\n$PSRF104,x*00\r\n";
+    ASSERT_EQ(::write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(slurp(bed_ + "/rx/from-com2.bin"), sent);
+    std::string status = command("status COM2");
+    EXPECT_NE(status.find(" line=9600 open=1 restarts=1 "), std::string::npos) << status;
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(command("status COM2").find(" open=0 "), std::string::npos);
+    EXPECT_EQ(command("clear-rx COM2"), "ok");
+    EXPECT_EQ(slurp(bed_ + "/rx/from-com2.bin"), "");
+}
+
+TEST_F(Simulator, ReplaysACaptureCycleByCycleWithoutItsNotes) {
+    std::string log = bed_ + "/capture.log";
+    std::ofstream(log) << "# capture note\n$GPGGA,1*00\n$GPRMC,1*00\n$GPGGA,2*00\n$GPGSV,2*00\n$GPRMC,2*00\n";
+    ASSERT_EQ(command("port COM3 replay:" + log), "ok");
+    int fd = openPort(3, B4800);
+    ASSERT_GE(fd, 0);
+    std::string text = readFor(fd, 4000, "$GPRMC,2");
+    EXPECT_EQ(text.find('#'), std::string::npos);
+    // Whole cycles, each at its second, in the capture's order from wherever the loop stood.
+    std::size_t first = text.find("$GPGGA,2*00\n$GPGSV,2*00\n$GPRMC,2*00\n");
+    EXPECT_NE(first, std::string::npos) << text;
+    ::close(fd);
+}
+
+TEST_F(Simulator, AbsentPortsFailToOpenAndFeedsArriveExactly) {
+    ASSERT_EQ(command("port COM4 absent"), "ok");
+    EXPECT_LT(openPort(4, B4800), 0);
+    ASSERT_EQ(command("port COM4 silent"), "ok");
+    int fd = openPort(4, B4800);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(command("feed COM4 24 41 0D 00 FF"), "ok");
+    EXPECT_EQ(readFor(fd, 500), std::string("$A\r\x00\xff", 5));
+    EXPECT_EQ(command("vanish COM4"), "ok");
+    char c;
+    EXPECT_LE(::read(fd, &c, 1), 0) << "a vanished receiver's line is hung up";
+    ::close(fd);
+    EXPECT_LT(openPort(4, B4800), 0);
+    EXPECT_EQ(command("port COM4 scenario"), "ok");
+    fd = openPort(4, B4800);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+}
+
+}  // namespace
