@@ -7,9 +7,19 @@
 #include "serial/announce_rule.h"
 #include "serial/log_rules.h"
 
-NmeaPort::NmeaPort() = default;
+NmeaPort::NmeaPort() { InitializeCriticalSection(&fixGuard); }
 
-NmeaPort::~NmeaPort() { close(); }
+NmeaPort::~NmeaPort() {
+    close();
+    DeleteCriticalSection(&fixGuard);
+}
+
+void NmeaPort::copyFixLocked(void* port, const GpsFix& source, GpsFix* copy) {
+    auto* self = static_cast<NmeaPort*>(port);
+    EnterCriticalSection(&self->fixGuard);
+    *copy = source;
+    LeaveCriticalSection(&self->fixGuard);
+}
 
 int NmeaPort::open() {
     lineCallback = &NmeaPort::lineEntry;
@@ -41,7 +51,10 @@ void* NmeaPort::fixCallbackContext() const {
 }
 
 int NmeaPort::onLine(const char* text, int length) {
-    if (decode(text, length, &fix) == 0) return 0;
+    EnterCriticalSection(&fixGuard);
+    const int decoded = decode(text, length, &fix);
+    LeaveCriticalSection(&fixGuard);
+    if (decoded == 0) return 0;
 
     if (HWND list = logWindow.load()) log(list, text, length);
 

@@ -35,6 +35,11 @@ public:
     FixCallback fixCallback() const;
     void* fixCallbackContext() const;
 
+    // Copies `source`, which must be this port's `fix`, into `copy` while the decoder cannot
+    // write it, so a reader on another thread never sees one sentence half applied. The
+    // signature is that of a context-carrying copy hook; `port` is the NmeaPort.
+    static void copyFixLocked(void* port, const GpsFix& source, GpsFix* copy);
+
     // The list box that receives one entry per decoded line; null means no logging. May be
     // set by plain assignment while the port runs.
     std::atomic<HWND> logWindow{nullptr};
@@ -45,4 +50,7 @@ private:
     void log(HWND list, const char* text, int length);
 
     CallbackPair<FixCallback> fixHook;
+    // Held by the reader thread while a line is decoded into `fix`, and by copyFixLocked;
+    // never across a window message, so neither side waits for more than one copy.
+    CRITICAL_SECTION fixGuard;
 };
