@@ -1,0 +1,932 @@
+// The engine under Wine: real listener windows on this (UI) thread, real NMEA ports on the test
+// bed's COM ports fed by the receiver simulator, and the reader thread reaching the windows
+// through cross-thread sends while this thread pumps.
+#include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/variant.h"
+#include "engine/gps_engine.h"
+#include "engine/tm2_projector.h"
+#include "nmea/nmea_decoder.h"
+#include "serial/announce_rule.h"
+#include "serial/nmea_port.h"
+#include "tests/nmea/sentence_fixtures.h"
+#include "tests/support/captures.h"
+#include "tests/support/sim_control.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Message pumping and process figures
+
+// Serves sent and posted messages until `done` holds; false after `timeoutMs` (a hang).
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+void pumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    pumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+}
+
+// Without serving anything, waits until another thread is blocked sending to this thread.
+bool waitForPendingSend(DWORD timeoutMs = 10000) {
+    const DWORD start = GetTickCount();
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+struct ProcessFigures {
+    SIZE_T privateBytes;  // committed private memory, summed over the address space
+    SIZE_T workingSet;
+    int threads;
+};
+
+// Wine reports no PrivateUsage, so the committed private pages are counted directly.
+SIZE_T committedPrivateBytes() {
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION info;
+    for (const char* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
+        const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return total;
+}
+
+int threadsInProcess() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+ProcessFigures processFigures() {
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return {committedPrivateBytes(), counters.WorkingSetSize, threadsInProcess()};
+}
+
+long kib(SIZE_T bytes) { return static_cast<long>(bytes / 1024); }
+
+// ---------------------------------------------------------------------------------------------
+// Ports and sentences
+
+constexpr const char* kPort = "COM3";
+
+std::basic_string<PortNameChar> portName(const char* ascii) {
+    std::basic_string<PortNameChar> name;
+    for (const char* c = ascii; *c; ++c) name.push_back(static_cast<PortNameChar>(*c));
+    return name;
+}
+
+const std::basic_string<PortNameChar> kPortName = portName("COM3:");
+
+struct Grid {
+    std::int32_t easting;
+    std::int32_t northing;
+};
+
+Grid project(const GpsFix& fix) {
+    Tm2Projector p;
+    p.latDeg = fix.latDeg;
+    p.latMin = fix.latMin;
+    p.latSec = fix.latSec;
+    p.lonDeg = fix.lonDeg;
+    p.lonMin = fix.lonMin;
+    p.lonSec = fix.lonSec;
+    p.toGrid();
+    return {static_cast<std::int32_t>(p.easting), static_cast<std::int32_t>(p.northing)};
+}
+
+std::uint16_t kmh(double knots) { return static_cast<std::uint16_t>(knots * 1.86); }
+
+// ---------------------------------------------------------------------------------------------
+// Listener windows
+
+struct Seen {
+    PositionReport report;
+    long sequence;         // order among everything the listeners saw
+    bool fromOtherThread;  // the report came by a cross-thread send (the reader's)
+    bool fixMatches;       // a ReportFix agrees with the port's fix at that moment
+};
+
+long theSequence = 0;
+
+class Listener {
+public:
+    explicit Listener(GpsEngine* owner, bool keepReports = true)
+        : engine(owner), keep(keepReports) {
+        registerClass();
+        seen.reserve(8192);
+        // Children of one visible frame: under Wine without a window manager, destroying a
+        // visible top-level window waits two seconds for the X server.
+        window = CreateWindowEx(0, kClass, TEXT("engine listener"), WS_CHILD | WS_VISIBLE, 0, 0,
+                                200, 120, frame(), nullptr, GetModuleHandle(nullptr), this);
+    }
+    ~Listener() {
+        if (window) DestroyWindow(window);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    int count(std::uint8_t state) const {
+        int n = 0;
+        for (const Seen& s : seen) n += s.report.state == state;
+        return n;
+    }
+
+    GpsEngine* engine;
+    HWND window = nullptr;
+    bool keep;
+    bool repaint = false;
+    std::vector<Seen> seen;
+    long updates = 0;
+    long fixes = 0;
+    long mismatches = 0;
+    long paints = 0;
+    std::uint8_t lastState = 0xFF;
+    // Updates that came after a closed report and before the next opened one.
+    long afterClosed = 0;
+    // Runs after the report is recorded, inside the handler.
+    std::function<void(Listener&, const PositionReport&)> then;
+
+private:
+    static constexpr const TCHAR* kClass = TEXT("OrbiskEngineTestListener");
+
+    static HWND frame() {
+        static HWND window = CreateWindowEx(0, TEXT("STATIC"), TEXT("engine tests"),
+                                            WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 240, 160,
+                                            nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+        return window;
+    }
+
+    static void registerClass() {
+        static bool done = false;
+        if (done) return;
+        WNDCLASS wc = {};
+        wc.lpfnWndProc = &Listener::procedure;
+        wc.hInstance = GetModuleHandle(nullptr);
+        wc.lpszClassName = kClass;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        RegisterClass(&wc);
+        done = true;
+    }
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE) {
+            auto* create = reinterpret_cast<CREATESTRUCT*>(lParam);
+            SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<Listener*>(GetWindowLongPtr(window, GWLP_USERDATA));
+        if (self && message == WM_GPS_UPDATE) {
+            self->onUpdate(*reinterpret_cast<const PositionReport*>(lParam));
+            return 0;
+        }
+        if (self && message == WM_PAINT) {
+            self->onPaint(window);
+            return 0;
+        }
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+
+    void onUpdate(const PositionReport& report) {
+        ++updates;
+        // A late fix report served after the closed one would read "closed" as well (the report
+        // is shared), so any update between a closed and the next opened one counts.
+        if (lastState == ReportClosed && report.state != ReportOpened) ++afterClosed;
+        lastState = report.state;
+        bool matches = true;
+        if (report.state == ReportFix) {
+            ++fixes;
+            // The reader waits in its send, so the port's fix holds still while we look.
+            const GpsFix* fix = engine ? engine->currentFix() : nullptr;
+            if (fix) {
+                const Grid grid = project(*fix);
+                matches = grid.easting == report.easting && grid.northing == report.northing &&
+                          kmh(fix->speedKnots) == report.speedKmh;
+            } else {
+                matches = false;
+            }
+            if (!matches) ++mismatches;
+        }
+        if (keep) seen.push_back({report, ++theSequence, InSendMessage() != FALSE, matches});
+        if (repaint) {
+            InvalidateRect(window, nullptr, FALSE);
+            UpdateWindow(window);
+        }
+        if (then) then(*this, report);
+    }
+
+    void onPaint(HWND window) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(paints % 2 ? GRAY_BRUSH : WHITE_BRUSH)));
+        char text[64];
+        const int n = std::snprintf(text, sizeof text, "%ld updates", updates);
+        TextOutA(dc, 4, 4, text, n);
+        EndPaint(window, &ps);
+        ++paints;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// What a replayed capture must produce: the announcements of a port whose fix callback was
+// installed before line `firstAnnounced`, turned into reports by the rules of the engine.
+
+struct Expected {
+    std::uint8_t state;
+    std::int32_t easting;
+    std::int32_t northing;
+    std::uint16_t speedKmh;
+};
+
+bool operator==(const Expected& a, const Expected& b) {
+    return a.state == b.state && a.easting == b.easting && a.northing == b.northing &&
+           a.speedKmh == b.speedKmh;
+}
+
+// The capture's sentences as the serial reader hands them over: each up to and including its
+// first line end, every other piece dropped.
+std::vector<std::string> readerLines(const std::string& capture) {
+    std::vector<std::string> out;
+    for (const std::string& raw : captures::readLines(capture)) {
+        if (raw.empty() || raw[0] != '$') continue;
+        const std::size_t end = raw.find_first_of("\r\n");
+        out.push_back(end == std::string::npos ? raw : raw.substr(0, end + 1));
+    }
+    return out;
+}
+
+std::vector<Expected> expectedReports(const std::vector<std::string>& lines,
+                                      std::size_t firstAnnounced, std::size_t count) {
+    NmeaDecoder decoder;
+    GpsFix fix{};
+    std::vector<Expected> out;
+    Expected last{ReportFix, 0, 0, 0};
+    for (std::size_t i = 0; out.size() < count && i < lines.size() * 8; ++i) {
+        const std::string& line = lines[i % lines.size()];
+        if (decoder.decode(line.c_str(), static_cast<int>(line.size()), &fix) == 0) continue;
+        if (!takeAnnouncement(decoder, i >= firstAnnounced)) continue;
+        if (!(fix.speedKnots >= 0 && fix.speedKnots <= 108)) continue;
+        if (fix.status != 'A') {
+            out.push_back({ReportNoFix, last.easting, last.northing, last.speedKmh});
+            continue;
+        }
+        const Grid grid = project(fix);
+        last = {ReportFix, grid.easting, grid.northing, kmh(fix.speedKnots)};
+        if (grid.easting > 0 && grid.northing > 0) out.push_back(last);
+    }
+    return out;
+}
+
+// True when the reports are what the port says from some line on where the callback came in.
+bool matchesCapture(const std::vector<Expected>& got, const std::vector<std::string>& lines) {
+    for (std::size_t first = 0; first < lines.size(); ++first)
+        if (expectedReports(lines, first, got.size()) == got) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixtures
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine = std::make_unique<GpsEngine>(); }
+    void TearDown() override {
+        if (engine && engine->port()) engine->close();
+    }
+    std::unique_ptr<GpsEngine> engine;
+};
+
+class BedEngineTest : public EngineTest {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_BED();
+        ASSERT_TRUE(SimControl::reset());
+        EngineTest::SetUp();
+    }
+    static bool port(const std::string& settings) {
+        return SimControl::commandOk(std::string("port ") + kPort + " " + settings);
+    }
+    static std::string capturePath(const std::string& name) { return captures::folder() + "/" + name; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Without a port
+
+TEST_F(EngineTest, NewEngineHoldsNothingAndIsOneAllocationOfAboutAMegabyte) {
+    EXPECT_EQ(engine->port(), nullptr);
+    EXPECT_EQ(engine->isOpen(), 0);
+    EXPECT_EQ(engine->currentFix(), nullptr);
+    EXPECT_EQ(engine->trackCount, 0);
+    EXPECT_EQ(engine->listenerCount, 0);
+    for (HWND h : engine->listeners) EXPECT_EQ(h, nullptr);
+    const PositionReport zero{};
+    EXPECT_EQ(std::memcmp(&engine->report, &zero, sizeof zero), 0);
+    EXPECT_GT(sizeof(GpsEngine), 1000000u);
+    EXPECT_LT(sizeof(GpsEngine), 1100000u);
+}
+
+TEST_F(EngineTest, CloseWithoutAPortSendsNothingAndKeepsTheRegistry) {
+    Listener a(engine.get());
+    ASSERT_EQ(engine->addListener(a.window), 1);
+    engine->close();
+    pumpFor(50);
+    EXPECT_EQ(a.updates, 0);
+    EXPECT_EQ(engine->listenerCount, 1);
+}
+
+TEST_F(EngineTest, RegistryTakesTenDistinctWindowsAndKeepsOrderOnRemoval) {
+    std::vector<std::unique_ptr<Listener>> windows;
+    for (int i = 0; i < 11; ++i) windows.push_back(std::make_unique<Listener>(engine.get()));
+    EXPECT_EQ(engine->addListener(nullptr), 0);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(engine->addListener(windows[i]->window), 1) << i;
+    EXPECT_EQ(engine->addListener(windows[10]->window), 0);  // the eleventh
+    EXPECT_EQ(engine->addListener(windows[3]->window), 0);   // full anyway, and a duplicate
+    EXPECT_EQ(engine->listenerCount, 10);
+
+    EXPECT_EQ(engine->removeListener(windows[10]->window), 0);  // never registered
+    for (int i = 3; i < 10; ++i) EXPECT_EQ(engine->removeListener(windows[i]->window), 1);
+    // Three left; take out the second.
+    EXPECT_EQ(engine->removeListener(windows[1]->window), 1);
+    EXPECT_EQ(engine->listenerCount, 2);
+    EXPECT_EQ(engine->listeners[0], windows[0]->window);
+    EXPECT_EQ(engine->listeners[1], windows[2]->window);
+    for (int i = 2; i < kMaxListeners; ++i) EXPECT_EQ(engine->listeners[i], nullptr);
+    EXPECT_EQ(engine->addListener(windows[0]->window), 0);  // duplicate
+    EXPECT_EQ(engine->removeListener(windows[1]->window), 0);
+
+    EXPECT_EQ(engine->removeListener(windows[0]->window), 1);
+    EXPECT_EQ(engine->removeListener(windows[2]->window), 1);
+    EXPECT_EQ(engine->removeListener(windows[2]->window), 0);  // empty
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing on the bed
+
+TEST_F(BedEngineTest, FailedOpenHoldsNoPortSendsNothingAndTriesAgainNextTime) {
+    ASSERT_TRUE(port("absent"));
+    Listener a(engine.get());
+    engine->addListener(a.window);
+    EXPECT_EQ(engine->open(kPortName.c_str(), 4800, 77), -1);
+    EXPECT_EQ(engine->port(), nullptr);
+    EXPECT_EQ(engine->isOpen(), 0);
+    EXPECT_EQ(engine->currentFix(), nullptr);
+    EXPECT_EQ(engine->report.referenceHeading, 77);
+    EXPECT_EQ(engine->open(kPortName.c_str(), 4800, 0), -1);
+    pumpFor(50);
+    EXPECT_EQ(a.updates, 0);
+
+    // The next open starts from a fresh port object and succeeds once the device is there.
+    ASSERT_TRUE(port("silent"));
+    ASSERT_EQ(engine->open(kPortName.c_str(), 4800, 0), 1);
+    ASSERT_NE(engine->port(), nullptr);
+    EXPECT_EQ(engine->isOpen(), 1);
+    EXPECT_EQ(engine->currentFix(), &engine->port()->fix);
+    EXPECT_EQ(engine->port()->fix.status, 0);
+    EXPECT_EQ(engine->port()->baudRate, 4800);
+    ASSERT_EQ(a.seen.size(), 1u);
+    EXPECT_EQ(a.seen[0].report.state, ReportOpened);
+    EXPECT_FALSE(a.seen[0].fromOtherThread);
+
+    // Opening again while open changes nothing and sends nothing.
+    NmeaPort* held = engine->port();
+    EXPECT_EQ(engine->open(kPortName.c_str(), 9600, 5), 0);
+    EXPECT_EQ(engine->port(), held);
+    EXPECT_EQ(engine->report.referenceHeading, 0);
+    EXPECT_EQ(a.seen.size(), 1u);
+}
+
+TEST_F(BedEngineTest, CloseTellsTheListenersAndEmptiesTheRegistry) {
+    ASSERT_TRUE(port("silent"));
+    Listener a(engine.get()), b(engine.get());
+    engine->addListener(a.window);
+    engine->addListener(b.window);
+    engine->report.easting = 301234;  // as a previous fix would have left it
+    engine->report.northing = 2771234;
+    ASSERT_EQ(engine->open(kPortName.c_str(), 4800, 0), 1);
+    engine->close();
+    for (Listener* l : {&a, &b}) {
+        ASSERT_EQ(l->seen.size(), 2u);
+        EXPECT_EQ(l->seen[0].report.state, ReportOpened);
+        EXPECT_EQ(l->seen[1].report.state, ReportClosed);
+        EXPECT_EQ(l->seen[1].report.prevEasting, 301234);
+        EXPECT_EQ(l->seen[1].report.prevNorthing, 2771234);
+    }
+    EXPECT_LT(a.seen[1].sequence, b.seen[1].sequence);  // registry order
+    EXPECT_EQ(engine->port(), nullptr);
+    EXPECT_EQ(engine->isOpen(), 0);
+    EXPECT_EQ(engine->listenerCount, 0);
+    for (HWND h : engine->listeners) EXPECT_EQ(h, nullptr);
+
+    // Windows registered before the close hear nothing until they register again.
+    ASSERT_EQ(engine->open(kPortName.c_str(), 4800, 0), 1);
+    EXPECT_EQ(a.seen.size(), 2u);
+    EXPECT_EQ(engine->addListener(a.window), 1);
+    engine->close();
+    EXPECT_EQ(a.seen.size(), 3u);
+    EXPECT_EQ(a.seen.back().report.state, ReportClosed);
+    EXPECT_EQ(b.seen.size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real recorded receiver output
+
+struct Replay {
+    std::vector<Expected> fixes;  // every ReportFix and ReportNoFix received, in order
+    std::vector<Seen> all;
+};
+
+// Replays the capture on the bed port at 38400 bit/s, as fast as the line takes it, until the
+// listener has `reports` fix or no-fix reports, then closes.
+Replay replayCapture(GpsEngine& engine, const std::string& capture, std::size_t reports) {
+    Replay r;
+    Listener a(&engine);
+    engine.addListener(a.window);
+    const std::string settings = "port " + std::string(kPort) + " replay:" + captures::folder() + "/" +
+                                 capture + " rate=38400 fast";
+    if (!SimControl::commandOk(settings)) return r;
+    EXPECT_EQ(engine.open(kPortName.c_str(), 38400, 0), 1);
+    const bool enough = pumpUntil([&] {
+        return a.seen.size() >= reports + 1;  // the opened report comes first
+    });
+    EXPECT_TRUE(enough) << capture << ": only " << a.seen.size() << " reports";
+    engine.close();
+    for (const Seen& s : a.seen)
+        if (s.report.state == ReportFix || s.report.state == ReportNoFix) {
+            if (r.fixes.size() < reports)
+                r.fixes.push_back({s.report.state, s.report.easting, s.report.northing, s.report.speedKmh});
+        }
+    r.all = a.seen;
+    EXPECT_EQ(a.mismatches, 0) << "reports that disagree with the port's fix";
+    return r;
+}
+
+TEST_F(BedEngineTest, ReplayedCaptureGivesTheProjectedPositionsAndSpeeds) {
+    SKIP_WITHOUT_CAPTURES();
+    const std::string capture = "bu353s4.log";  // 37.8S 175.3E: far away, but a positive grid position
+    const std::vector<std::string> lines = readerLines(capture);
+    ASSERT_FALSE(lines.empty());
+    const Replay r = replayCapture(*engine, capture, 40);
+    ASSERT_EQ(r.fixes.size(), 40u);
+    EXPECT_TRUE(matchesCapture(r.fixes, lines)) << "the reports are not the capture's positions";
+
+    ASSERT_GE(r.all.size(), 42u);
+    EXPECT_EQ(r.all.front().report.state, ReportOpened);
+    EXPECT_FALSE(r.all.front().fromOtherThread);
+    EXPECT_EQ(r.all.back().report.state, ReportClosed);
+    EXPECT_FALSE(r.all.back().fromOtherThread);
+    const Seen* firstFix = nullptr;
+    for (std::size_t i = 1; i + 1 < r.all.size(); ++i) {
+        const Seen& s = r.all[i];
+        // Pocket PC also announces sentences before the first RMC, which give no-fix reports.
+        EXPECT_TRUE(s.report.state == ReportFix || (kPocketPc && s.report.state == ReportNoFix)) << i;
+        EXPECT_TRUE(s.fromOtherThread) << i;
+        EXPECT_TRUE(s.fixMatches) << i;
+        if (!firstFix && s.report.state == ReportFix) firstFix = &s;
+    }
+    // Worked out from the capture's first RMC ($GPRMC,030719.000,A,3747.0873,S,17518.8938,E,
+    // 0.69,...): the receiver hardly moves, so every report is near it.
+    ASSERT_NE(firstFix, nullptr);
+    EXPECT_NEAR(firstFix->report.easting, 5143999, 100);
+    EXPECT_NEAR(firstFix->report.northing, 5893665, 100);
+    EXPECT_EQ(firstFix->report.fixTime.wYear, 2014);
+    EXPECT_EQ(firstFix->report.fixTime.wMonth, 12);
+    EXPECT_EQ(firstFix->report.fixTime.wDay, 31);
+
+    // Every accepted fix added a point: those whose report went out, and at most one more that
+    // met a close already under way.
+    std::int32_t sent = 0;
+    for (const Seen& s : r.all) sent += s.report.state == ReportFix;
+    const std::int32_t added = engine->trackCount;
+    EXPECT_GE(added, sent);
+    EXPECT_LE(added, sent + 1);
+    const PositionReport& lastSent = r.all[r.all.size() - 2].report;
+    const TrackPoint& point = engine->track[sent - 1];
+    EXPECT_EQ(point.marker, 0x40);
+    EXPECT_EQ(point.easting, lastSent.easting);
+    EXPECT_EQ(point.northing, lastSent.northing);
+    EXPECT_EQ(point.speedKmh, lastSent.speedKmh);
+    EXPECT_EQ(std::memcmp(&point.fixTime, &lastSent.fixTime, sizeof point.fixTime), 0);
+    // The closed report carries the last position as the previous one.
+    EXPECT_EQ(r.all.back().report.prevEasting, engine->report.easting);
+}
+
+TEST_F(BedEngineTest, ReplayedNoFixCyclesSendNoFixReportsThatKeepThePosition) {
+    SKIP_WITHOUT_CAPTURES();
+    // Six cycles with RMC status V, then a 2-D and a 3-D fix (27.2S 153.05E).
+    const std::string capture = "haicom-305N.log";
+    const std::vector<std::string> lines = readerLines(capture);
+    ASSERT_FALSE(lines.empty());
+    const Replay r = replayCapture(*engine, capture, 90);
+    ASSERT_EQ(r.fixes.size(), 90u);
+    EXPECT_TRUE(matchesCapture(r.fixes, lines)) << "the reports are not the capture's";
+    int noFix = 0;
+    int fix = 0;
+    for (std::size_t i = 0; i < r.fixes.size(); ++i) {
+        if (r.fixes[i].state == ReportNoFix) {
+            ++noFix;
+            if (i > 0) {
+                EXPECT_EQ(r.fixes[i].easting, r.fixes[i - 1].easting);
+                EXPECT_EQ(r.fixes[i].speedKmh, r.fixes[i - 1].speedKmh);
+            }
+        } else {
+            ++fix;
+        }
+    }
+    EXPECT_GT(noFix, 0);
+    EXPECT_GT(fix, 0);
+}
+
+TEST_F(BedEngineTest, ReplayedCaptureWestOfTheGridUpdatesTheReportButSendsNothing) {
+    SKIP_WITHOUT_CAPTURES();
+    // 50N 104W: projected as if east, far west of 121E, so the easting is negative.
+    const std::string capture = "gps-360.log";
+    Listener a(engine.get());
+    engine->addListener(a.window);
+    ASSERT_TRUE(port("replay:" + capturePath(capture) + " rate=38400 fast"));
+    ASSERT_EQ(engine->open(kPortName.c_str(), 38400, 0), 1);
+    // Wait until the port has decoded a valid position, then give the engine a few more fixes.
+    ASSERT_TRUE(pumpUntil([&] { return engine->currentFix()->status == 'A'; }));
+    pumpFor(1500);
+    engine->close();
+    ASSERT_GE(a.seen.size(), 2u);
+    EXPECT_EQ(a.seen.front().report.state, ReportOpened);
+    EXPECT_EQ(a.seen.back().report.state, ReportClosed);
+    // Desktop sends nothing in between; Pocket PC may have announced a sentence before the
+    // first RMC, which is a no-fix report. No fix is ever sent.
+    for (std::size_t i = 1; i + 1 < a.seen.size(); ++i) EXPECT_EQ(a.seen[i].report.state, ReportNoFix);
+    if constexpr (kDesktop) {
+        EXPECT_EQ(a.seen.size(), 2u);
+    }
+    EXPECT_LT(engine->report.easting, -900000);
+    EXPECT_GT(engine->report.northing, 5700000);
+    EXPECT_EQ(engine->report.prevEasting, engine->report.easting);  // copied by the close
+    EXPECT_EQ(engine->trackCount, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sentences of our own
+
+std::string toHex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    return hex;
+}
+
+std::string rmc(const char* position, const char* knots, const char* course) {
+    return framed(std::string("GPRMC,081500.000,A,") + position + "," + knots + "," + course +
+                      ",170524,,",
+                  "\r\n");
+}
+
+TEST_F(BedEngineTest, FixWestOfTheGridAndOutsideTheSpeedGateSendNothing) {
+    ASSERT_TRUE(port("silent"));
+    Listener a(engine.get());
+    engine->addListener(a.window);
+    ASSERT_EQ(engine->open(kPortName.c_str(), 4800, 0), 1);
+    const std::int32_t trackBefore = engine->trackCount;
+    // A complete satellite cycle first: the Pocket PC port decodes RMC only after one.
+    const std::string lines =
+        framed("GPGSV,1,1,04,04,40,083,46,05,17,308,41,09,07,344,39,12,39,201,44", "\r\n") +
+        rmc("2500.0000,N,11800.0000,E", "12.0", "45.0") +    // 25N 118E: west of the grid
+        rmc("2502.0000,N,12130.0000,E", "108.1", "45.0") +   // inside, but too fast
+        rmc("2502.0000,N,12130.0000,E", "5.92", "90.0");     // inside: 11 km/h, heading 270
+    ASSERT_TRUE(SimControl::commandOk(std::string("feed ") + kPort + " " + toHex(lines)));
+    ASSERT_TRUE(pumpUntil([&] { return a.fixes >= 1; }));
+    pumpFor(300);
+    engine->close();
+
+    ASSERT_EQ(a.fixes, 1);
+    const Seen* fix = nullptr;
+    for (const Seen& s : a.seen)
+        if (s.report.state == ReportFix) fix = &s;
+    ASSERT_NE(fix, nullptr);
+    EXPECT_TRUE(fix->fromOtherThread);
+    EXPECT_EQ(fix->report.easting, 299615);
+    EXPECT_EQ(fix->report.northing, 2769768);
+    // The fix before it, west of the grid, moved the report without telling anyone.
+    EXPECT_EQ(fix->report.prevEasting, -53751);
+    EXPECT_EQ(fix->report.prevNorthing, 2769337);
+    EXPECT_EQ(fix->report.speedKmh, 11);
+    EXPECT_EQ(fix->report.heading, 270);
+    EXPECT_EQ(fix->report.headingChanged, 1);  // 270 against the initial heading 0
+    EXPECT_EQ(fix->report.referenceHeading, 270);
+    EXPECT_EQ(fix->report.fixTime.wHour, 8);
+    EXPECT_EQ(fix->report.fixTime.wMinute, 15);
+    EXPECT_EQ(engine->trackCount, trackBefore + 1);
+    // Everything else sent is the opened, closed or (Pocket PC, announced sentences without a
+    // valid fix yet) no-fix report.
+    for (const Seen& s : a.seen) {
+        if (&s != fix) {
+            EXPECT_NE(s.report.state, ReportFix);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The registry while the reader walks it (the simulator's own drive through Taipei)
+
+class WalkTest : public BedEngineTest {
+protected:
+    void openScenario() {
+        ASSERT_TRUE(port("scenario rate=115200 fast"));
+        ASSERT_EQ(engine->open(kPortName.c_str(), 115200, 0), 1);
+    }
+    // Silences the receiver and serves what is still on its way, so that a close meets no
+    // report half sent.
+    void drain() {
+        ASSERT_TRUE(port("silent"));
+        pumpFor(1500);
+    }
+};
+
+TEST_F(WalkTest, WindowRemovedDuringTheWalkGetsNothingMoreAndNobodyIsSkipped) {
+    Listener a(engine.get()), b(engine.get()), c(engine.get());
+    for (Listener* l : {&a, &b, &c}) engine->addListener(l->window);
+    long removedAt = 0;
+    // B, handling a report from the reader, takes out A, which is before it in the registry:
+    // C, after it, must still get this same report.
+    b.then = [&](Listener& self, const PositionReport&) {
+        if (removedAt == 0 && self.seen.back().fromOtherThread) {
+            EXPECT_EQ(engine->removeListener(a.window), 1);
+            removedAt = ++theSequence;
+        }
+    };
+    openScenario();
+    ASSERT_TRUE(pumpUntil([&] { return removedAt != 0 && c.seen.size() >= 12; }));
+    drain();
+    engine->close();
+    for (const Seen& s : a.seen) EXPECT_LT(s.sequence, removedAt);
+    // B and C heard the same reports, in registry order, from the first to the closed one.
+    ASSERT_EQ(b.seen.size(), c.seen.size());
+    for (std::size_t i = 0; i < b.seen.size(); ++i) {
+        EXPECT_LT(b.seen[i].sequence, c.seen[i].sequence);
+        EXPECT_EQ(b.seen[i].report.state, c.seen[i].report.state);
+    }
+    EXPECT_LT(a.seen.size(), b.seen.size());
+}
+
+TEST_F(WalkTest, ListenerThatRemovesItselfInsideTheReadersSendHearsNoMore) {
+    Listener a(engine.get()), b(engine.get());
+    engine->addListener(a.window);
+    engine->addListener(b.window);
+    long removedAt = 0;
+    a.then = [&](Listener& self, const PositionReport&) {
+        if (removedAt == 0 && self.seen.back().fromOtherThread) {
+            EXPECT_EQ(engine->removeListener(self.window), 1);
+            removedAt = ++theSequence;
+        }
+    };
+    openScenario();
+    ASSERT_TRUE(pumpUntil([&] { return removedAt != 0 && b.seen.size() >= 8; }));
+    engine->close();
+    for (const Seen& s : a.seen) EXPECT_LT(s.sequence, removedAt);
+    EXPECT_GE(b.seen.size(), a.seen.size() + 5);
+}
+
+TEST_F(WalkTest, RemovalWhileTheReaderWaitsToSendDeliversBeforeItReturns) {
+    Listener a(engine.get());
+    engine->addListener(a.window);
+    openScenario();
+    ASSERT_TRUE(pumpUntil([&] { return a.seen.size() >= 3; }));
+    // Stop serving: the reader's next report stays pending in its send to A.
+    ASSERT_TRUE(waitForPendingSend());
+    const std::size_t before = a.seen.size();
+    EXPECT_EQ(engine->removeListener(a.window), 1);
+    const std::size_t atReturn = a.seen.size();
+    EXPECT_EQ(atReturn, before + 1) << "the pending report is served inside the removal";
+    pumpFor(500);
+    EXPECT_EQ(a.seen.size(), atReturn);
+    engine->close();
+    EXPECT_EQ(a.seen.size(), atReturn);
+}
+
+TEST_F(WalkTest, CloseFromInsideAListenerDuringTheReadersSend) {
+    Listener a(engine.get()), b(engine.get());
+    engine->addListener(a.window);
+    engine->addListener(b.window);
+    bool closed = false;
+    a.then = [&](Listener& self, const PositionReport& report) {
+        if (!closed && self.seen.back().fromOtherThread && report.state != ReportClosed) {
+            closed = true;
+            engine->close();
+            EXPECT_EQ(engine->port(), nullptr);
+        }
+    };
+    openScenario();
+    ASSERT_TRUE(pumpUntil([&] { return closed; }));
+    pumpFor(300);
+    EXPECT_EQ(engine->port(), nullptr);
+    EXPECT_EQ(engine->listenerCount, 0);
+    ASSERT_FALSE(a.seen.empty());
+    EXPECT_EQ(a.seen.back().report.state, ReportClosed);
+    ASSERT_FALSE(b.seen.empty());
+    EXPECT_EQ(b.seen.back().report.state, ReportClosed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load
+
+TEST_F(WalkTest, TwoHundredClosesWhileTheReaderIsInsideItsSend) {
+    ASSERT_TRUE(port("scenario rate=115200 fast"));
+    Listener a(engine.get(), false);
+    a.repaint = true;
+    int closeInside = 0;
+    a.then = [&](Listener&, const PositionReport& report) {
+        if (closeInside > 0 && report.state != ReportClosed && report.state != ReportOpened &&
+            InSendMessage() && --closeInside == 0)
+            engine->close();
+    };
+    const ProcessFigures start = processFigures();
+    ProcessFigures afterFirst = start;
+    int pendingCloses = 0;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        SCOPED_TRACE(cycle);
+        // The close emptied the registry: register again, before the open, to hear it.
+        ASSERT_EQ(engine->addListener(a.window), 1);
+        ASSERT_EQ(engine->open(kPortName.c_str(), 115200, 0), 1);
+        const long seenBefore = a.updates;
+        switch (cycle % 3) {
+            case 0:
+                // Stop serving until the reader is stuck in its send to us, then close.
+                ASSERT_TRUE(pumpUntil([&] { return a.updates >= seenBefore + 2; }));
+                ASSERT_TRUE(waitForPendingSend());
+                ++pendingCloses;
+                engine->close();
+                break;
+            case 1:
+                // Close from the listener, inside the reader's send.
+                closeInside = 2;
+                ASSERT_TRUE(pumpUntil([&] { return engine->port() == nullptr; }));
+                break;
+            case 2:
+                // Close at whatever point the reader happens to be.
+                ASSERT_TRUE(pumpUntil([&] { return a.updates >= seenBefore + 1; }));
+                engine->close();
+                break;
+        }
+        ASSERT_EQ(engine->port(), nullptr);
+        ASSERT_EQ(engine->isOpen(), 0);
+        ASSERT_EQ(engine->listenerCount, 0);
+        // The closed report is the last one: no fix report half sent at the close comes after.
+        ASSERT_EQ(a.lastState, ReportClosed);
+        ASSERT_EQ(a.afterClosed, 0) << "case " << cycle % 3;
+        if (cycle == 0) afterFirst = processFigures();
+    }
+    pumpFor(200);
+    const ProcessFigures end = processFigures();
+    std::printf("close under load: %d closes while a send was pending, %ld updates, %ld paints\n"
+                "  private bytes %ld KiB at start, %ld KiB after the first cycle, %ld KiB after 200\n"
+                "  working set %ld KiB at start, %ld KiB after 200; threads %d, %d, %d\n",
+                pendingCloses, a.updates, a.paints, kib(start.privateBytes),
+                kib(afterFirst.privateBytes), kib(end.privateBytes), kib(start.workingSet),
+                kib(end.workingSet), start.threads, afterFirst.threads, end.threads);
+    RecordProperty("privateKiBAfterFirst", static_cast<int>(kib(afterFirst.privateBytes)));
+    RecordProperty("privateKiBAfter200", static_cast<int>(kib(end.privateBytes)));
+    EXPECT_GT(a.paints, 200);
+    // Reader threads and port objects of closed connections are all given back.
+    EXPECT_LE(end.threads, afterFirst.threads);
+    EXPECT_LT(end.privateBytes, afterFirst.privateBytes + 256 * 1024);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The track log
+
+TEST_F(BedEngineTest, ThirtyThousandFixesFillTheTrackLogAndMemoryStaysPut) {
+    engine.reset();
+    ASSERT_TRUE(port("silent"));
+    const ProcessFigures beforeEngine = processFigures();
+    engine = std::make_unique<GpsEngine>();
+    const ProcessFigures withEngine = processFigures();
+
+    Listener a(engine.get(), false);
+    engine->addListener(a.window);
+    ASSERT_EQ(engine->open(kPortName.c_str(), 4800, 0), 1);
+    NmeaPort* port = engine->port();
+    ASSERT_NE(port, nullptr);
+    const ProcessFigures opened = processFigures();
+
+    // The port hears nothing from its silent line, so this thread plays its reader: it writes
+    // the port's fix and announces it, 30 000 times, while the UI thread serves the sends.
+    constexpr int kFixes = 30000;
+    constexpr int kWarmUp = 1000;
+    // Both taken on the playing thread, whose own stack counts in either figure.
+    ProcessFigures warm{};
+    ProcessFigures late{};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        GpsFix& fix = port->fix;
+        fix.status = 'A';
+        fix.latDeg = 25;
+        fix.lonDeg = 121;
+        fix.speedKnots = 20;
+        for (int i = 0; i < kFixes; ++i) {
+            if (i == kWarmUp) warm = processFigures();
+            if (i == kFixes - 1) late = processFigures();
+            fix.latMin = i / 1000;
+            fix.latSec = (i % 1000) * 0.05;
+            fix.lonMin = 30;
+            fix.course = i % 360;
+            fix.utc.wHour = static_cast<WORD>(i / 3600);
+            fix.utc.wMinute = static_cast<WORD>(i / 60 % 60);
+            fix.utc.wSecond = static_cast<WORD>(i % 60);
+            GpsEngine::onFix(&fix, engine.get());
+        }
+        done = true;
+    });
+    const bool finished = pumpUntil([&] { return done.load(); }, 600000);
+    reader.join();
+    ASSERT_TRUE(finished);
+    const ProcessFigures filled = processFigures();
+
+    EXPECT_EQ(a.fixes, kFixes);  // every fix inside the grid is sent, full log or not
+    EXPECT_EQ(engine->trackCount, 28800);
+    // Points in arrival order; the 28 801st and later were dropped.
+    GpsFix probe{};
+    probe.latDeg = 25;
+    probe.lonDeg = 121;
+    probe.lonMin = 30;
+    for (int i : {0, 1, 14400, 28799}) {
+        SCOPED_TRACE(i);
+        probe.latMin = i / 1000;
+        probe.latSec = (i % 1000) * 0.05;
+        const Grid grid = project(probe);
+        const TrackPoint& point = engine->track[i];
+        EXPECT_EQ(point.marker, 0x40);
+        EXPECT_EQ(point.easting, grid.easting);
+        EXPECT_EQ(point.northing, grid.northing);
+        EXPECT_EQ(point.speedKmh, 37);
+        EXPECT_EQ(point.heading, static_cast<std::uint16_t>(360 - i % 360));
+        EXPECT_EQ(point.fixTime.wSecond, i % 60);
+    }
+    EXPECT_GT(engine->report.northing, engine->track[28799].northing);  // the last fix, not kept
+
+    // The log outlives the connection.
+    engine->close();
+    const TrackPoint first = engine->track[0];
+    ASSERT_EQ(engine->open(kPortName.c_str(), 4800, 0), 1);
+    EXPECT_EQ(engine->trackCount, 28800);
+    EXPECT_EQ(std::memcmp(&engine->track[0], &first, sizeof first), 0);
+    engine->close();
+
+    std::printf("track log: engine is %u bytes\n"
+                "  private bytes %ld KiB before the engine, %ld KiB with it, %ld KiB opened,"
+                " %ld KiB after %d fixes, %ld KiB after %d, %ld KiB at the end\n"
+                "  working set   %ld KiB before the engine, %ld KiB with it, %ld KiB opened,"
+                " %ld KiB after %d fixes, %ld KiB after %d, %ld KiB at the end\n",
+                static_cast<unsigned>(sizeof(GpsEngine)), kib(beforeEngine.privateBytes),
+                kib(withEngine.privateBytes), kib(opened.privateBytes), kib(warm.privateBytes),
+                kWarmUp, kib(late.privateBytes), kFixes - 1, kib(filled.privateBytes),
+                kib(beforeEngine.workingSet), kib(withEngine.workingSet), kib(opened.workingSet),
+                kib(warm.workingSet), kWarmUp, kib(late.workingSet), kFixes - 1,
+                kib(filled.workingSet));
+    RecordProperty("privateKiBWarm", static_cast<int>(kib(warm.privateBytes)));
+    RecordProperty("privateKiBLate", static_cast<int>(kib(late.privateBytes)));
+    // The engine is the one allocation of about a megabyte ...
+    EXPECT_GE(withEngine.privateBytes, beforeEngine.privateBytes + sizeof(GpsEngine) - 4096);
+    // ... and nothing is allocated per fix: 29 000 fixes of even a few bytes each would show.
+    EXPECT_LT(late.privateBytes, warm.privateBytes + 64 * 1024);
+}
+
+}  // namespace
