@@ -688,7 +688,10 @@ void Simulator::run() {
             Port& p = ports_[n];
             if (!p.live()) continue;
             map[count] = n;
-            fds[count++] = {p.master, static_cast<short>(POLLIN | (p.queued() ? POLLOUT : 0)), 0};
+            // A paced stream waits for its budget, not for room in the pty: asking for POLLOUT
+            // there would spin. The poll's own 10 ms tick paces it.
+            bool paced = p.settings.fast && !p.settings.flood;
+            fds[count++] = {p.master, static_cast<short>(POLLIN | (p.queued() && !paced ? POLLOUT : 0)), 0};
         }
         ::poll(fds, count, kPollMs);
         handleInotify();
