@@ -1,11 +1,11 @@
 #include "serial/serial_port.h"
 
+#include <type_traits>
+
 #include "base/variant.h"
 #include "celayer/ce_serial.h"
 #include "serial/baud_rate.h"
 #include "serial/thread_wait.h"
-
-#include <type_traits>
 
 // The device is opened by the name type the program's platform calls take.
 static_assert(std::is_same_v<TCHAR, PortNameChar>, "port names use the program's text calls");

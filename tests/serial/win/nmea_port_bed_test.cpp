@@ -162,14 +162,16 @@ TEST_F(NmeaPortOnBed, TwoHundredOpenCloseCyclesWhileStreamingLeaveNoThread) {
     port.baudRate = 115200;
     port.setFixCallback(&Announcements::onFix, &announced);
     double worst = 0, total = 0;
-    int opened = 0;
+    int opened = 0, streamed = 0;
     const double began = ui::nowMs();
     for (int cycle = 0; cycle < 200; ++cycle) {
+        SendMessage(log.list(), LB_RESETCONTENT, 0, 0);
         if (port.open() != 1) continue;
         ++opened;
         port.logWindow = log.list();
-        // Let some lines through; land the close at varying points.
-        ui::pumpFor(static_cast<DWORD>(cycle % 7));
+        // Close only once lines are flowing, after one to three of them, at varying points.
+        if (ui::pumpUntil([&] { return log.count() > cycle % 3; }, 5000)) ++streamed;
+        ui::pumpFor(static_cast<DWORD>(cycle % 4));
         const double start = ui::nowMs();
         port.close();
         const double took = ui::nowMs() - start;
@@ -177,14 +179,13 @@ TEST_F(NmeaPortOnBed, TwoHundredOpenCloseCyclesWhileStreamingLeaveNoThread) {
         total += took;
         ASSERT_LT(ui::nowMs() - began, 240000.0) << "cycles are hanging";
     }
-    std::printf("200 cycles: %d opened, %d list entries, %d announcements, close mean %.1f ms, "
-                "worst %.1f ms, %.1f s in all\n",
-                opened, log.count(), announced.calls.load(), total / 200, worst,
+    std::printf("200 cycles: %d opened, %d with lines flowing, %d announcements, close mean "
+                "%.1f ms, worst %.1f ms, %.1f s in all\n",
+                opened, streamed, announced.calls.load(), total / 200, worst,
                 (ui::nowMs() - began) / 1000);
     RecordProperty("cycle_close_worst_ms", std::to_string(worst));
     EXPECT_EQ(opened, 200);
-    EXPECT_GT(log.count(), 0);
-    EXPECT_LE(log.count(), 101);
+    EXPECT_EQ(streamed, 200);
     EXPECT_EQ(ui::threadsInProcess(), threadsBefore);
 }
 
