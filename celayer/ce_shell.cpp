@@ -1,13 +1,49 @@
 #include "celayer/ce_shell.h"
 
+namespace {
+
+// Where a full-screen dialog keeps the window procedure it had before the layer's.
+constexpr const TCHAR* kDialogProcedureProperty = TEXT("OrbiskCeDialogProcedure");
+
+// Pocket PC dialogs are white. Win32 paints them in the button face, which would also show
+// around texts drawn with an opaque background, so the layer answers the dialog's colour
+// questions with white.
+LRESULT CALLBACK fullScreenDialogProcedure(HWND dialog, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+    auto previous = reinterpret_cast<WNDPROC>(GetProp(dialog, kDialogProcedureProperty));
+    switch (message) {
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+            SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+            return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+        case WM_NCDESTROY:
+            SetWindowLongPtr(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+            RemoveProp(dialog, kDialogProcedureProperty);
+            break;
+        default:
+            break;
+    }
+    return CallWindowProc(previous, dialog, message, wParam, lParam);
+}
+
+}  // namespace
+
 BOOL SHInitDialog(SHINITDLGINFO* info) {
     if (!info || !info->dialog || !IsWindow(info->dialog)) return FALSE;
     if (!(info->mask & SHIDIM_FLAGS)) return TRUE;
     HWND dialog = info->dialog;
 
-    if (info->flags & SHIDIF_SIZEDLGFULLSCREEN)
+    if (info->flags & SHIDIF_SIZEDLGFULLSCREEN) {
         MoveWindow(dialog, 0, kCeNavigationBarHeight, kCeScreenWidth,
                    kCeScreenHeight - kCeNavigationBarHeight, TRUE);
+        if (!GetProp(dialog, kDialogProcedureProperty)) {
+            LONG_PTR previous = GetWindowLongPtr(dialog, GWLP_WNDPROC);
+            SetProp(dialog, kDialogProcedureProperty, reinterpret_cast<HANDLE>(previous));
+            SetWindowLongPtr(dialog, GWLP_WNDPROC,
+                             reinterpret_cast<LONG_PTR>(&fullScreenDialogProcedure));
+            InvalidateRect(dialog, nullptr, TRUE);
+        }
+    }
 
     // There is no input panel on Win32, so SHIDIF_SIPDOWN finds it already down.
 

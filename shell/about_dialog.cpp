@@ -11,9 +11,11 @@ const AboutLine kAboutLines[kAboutLineCount] = {
     // the copyright.
     {TEXT(""), {20, 225, 100, 240}},
     {TEXT(""), {20, 65, 240, 80}},
-    {TEXT("Copyright (c) 2026 the Orbisk developers"), {20, 80, 240, 95}},
-    {TEXT("Made by the Orbisk developers"), {20, 95, 240, 110}},
-    {TEXT("for NMEA-0183 GPS receivers"), {20, 110, 240, 125}},
+    // Short lines: the desktop box is little more than 200 pixels wide, and Pocket PC draws
+    // them in its wide system font.
+    {TEXT("Copyright (c) 2026"), {20, 80, 240, 95}},
+    {TEXT("the Orbisk developers"), {20, 95, 240, 110}},
+    {TEXT("Licensed under the"), {20, 110, 240, 125}},
     {TEXT("BSD 2-Clause licence"), {20, 125, 240, 140}},
 };
 

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "base/variant.h"
 #include "display/status_geometry.h"
 #include "display/status_layout.h"
 #include "display/status_renderer.h"
 #include "nmea/nmea_decoder.h"
+#include "serial/nmea_port.h"
 #include "shell/resource_ids.h"
 #include "tests/display/gdi_pixels.h"
 #include "tests/display/png_file.h"
@@ -529,6 +532,58 @@ TEST_F(Renderer, ItDrawsFromTheCopyItTakesThroughTheHook) {
     renderer.setPortOpen(0);
     compose();
     EXPECT_EQ(probe.calls, 1);
+}
+
+// A sentence as the serial port hands it on: with its checksum and the carriage return.
+std::string framed(const std::string& body) {
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r", sum);
+    return "$" + body + tail;
+}
+
+bool sameIn(const Pixels& a, const Pixels& b, const ViewRect& r) {
+    return differences(a, b, r.left, r.top, r.right, r.bottom).empty();
+}
+
+TEST_F(Renderer, WithTheNmeaPortsLockNoSentenceShowsHalfApplied) {
+    // Two GGA sentences that differ in both the fields they write (DOP and altitude); the
+    // port decodes them in turn on another thread while the view is composed here.
+    const std::string first = framed("GPGGA,120000,2502.0,N,12133.0,E,1,08,1.1,111.0,M,0.0,M,,");
+    const std::string second = framed("GPGGA,120001,2502.0,N,12133.0,E,1,08,9.9,999.0,M,0.0,M,,");
+    NmeaPort port;
+    const ViewRect dop = statusFieldRect(kDopField), altitude = statusFieldRect(kAltitudeField);
+    ASSERT_EQ(port.onLine(first.data(), static_cast<int>(first.size())), 1);
+    Pixels viewOfFirst = compose(port.fix);
+    ASSERT_EQ(port.onLine(second.data(), static_cast<int>(second.size())), 1);
+    Pixels viewOfSecond = compose(port.fix);
+    ASSERT_FALSE(sameIn(viewOfFirst, viewOfSecond, dop));
+    ASSERT_FALSE(sameIn(viewOfFirst, viewOfSecond, altitude));
+
+    renderer.setPortOpen(1);
+    renderer.setFix(&port.fix, &NmeaPort::copyFixLocked, &port);
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            const std::string& line = i % 2 ? first : second;
+            port.onLine(line.data(), static_cast<int>(line.size()));
+        }
+    });
+    int ofFirst = 0, ofSecond = 0, mixed = 0;
+    for (int k = 0; k < 300; ++k) {
+        Pixels view = compose();
+        bool isFirst = sameIn(view, viewOfFirst, dop) && sameIn(view, viewOfFirst, altitude);
+        bool isSecond = sameIn(view, viewOfSecond, dop) && sameIn(view, viewOfSecond, altitude);
+        ofFirst += isFirst;
+        ofSecond += isSecond;
+        mixed += !isFirst && !isSecond;
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(ofFirst, 0);
+    EXPECT_GT(ofSecond, 0);
 }
 
 TEST(Fonts, CreateFontAsksForTheCharacterHeight) {

@@ -1,0 +1,349 @@
+// The About box under Wine: its templates as built, its drawing, and how it ends.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/variant.h"
+#include "celayer/ce_shell.h"
+#include "display/status_renderer.h"
+#include "shell/about_dialog.h"
+#include "shell/module_values.h"
+#include "shell/resource_ids.h"
+#include "tests/display/gdi_pixels.h"
+#include "tests/display/png_file.h"
+
+namespace {
+
+// Reads a dialog template in the classic (not extended) layout.
+class TemplateReader {
+public:
+    explicit TemplateReader(const std::uint8_t* data) : at(data), base(data) {}
+    std::uint16_t word() {
+        std::uint16_t v = static_cast<std::uint16_t>(at[0] | at[1] << 8);
+        at += 2;
+        return v;
+    }
+    std::uint32_t dword() {
+        std::uint32_t low = word();
+        return low | static_cast<std::uint32_t>(word()) << 16;
+    }
+    // A name or ordinal: "#n" for an ordinal, the text otherwise.
+    std::string nameOrOrdinal() {
+        std::uint16_t first = word();
+        if (first == 0xFFFF) return "#" + std::to_string(word());
+        std::string text;
+        for (std::uint16_t c = first; c; c = word()) text.push_back(static_cast<char>(c));
+        return text;
+    }
+    void alignDword() {
+        while ((at - base) % 4) ++at;
+    }
+
+private:
+    const std::uint8_t* at;
+    const std::uint8_t* base;
+};
+
+struct Item {
+    std::uint32_t style;
+    int x, y, cx, cy, id;
+    std::string windowClass, title;
+};
+
+struct Template {
+    std::uint32_t style;
+    int x, y, cx, cy;
+    std::string menu, windowClass, caption, face;
+    int points;
+    std::vector<Item> items;
+};
+
+Template readTemplate(int id) {
+    HINSTANCE instance = GetModuleHandle(nullptr);
+    HRSRC found = FindResource(instance, MAKEINTRESOURCE(id), RT_DIALOG);
+    EXPECT_NE(found, nullptr);
+    if (!found) return {};
+    TemplateReader r(static_cast<const std::uint8_t*>(LockResource(LoadResource(instance, found))));
+    Template t;
+    t.style = r.dword();
+    r.dword();  // extended style
+    int count = r.word();
+    t.x = static_cast<std::int16_t>(r.word());
+    t.y = static_cast<std::int16_t>(r.word());
+    t.cx = static_cast<std::int16_t>(r.word());
+    t.cy = static_cast<std::int16_t>(r.word());
+    t.menu = r.nameOrOrdinal();
+    t.windowClass = r.nameOrOrdinal();
+    t.caption = r.nameOrOrdinal();
+    if (t.style & DS_SETFONT) {
+        t.points = r.word();
+        t.face = r.nameOrOrdinal();
+    }
+    for (int i = 0; i < count; ++i) {
+        r.alignDword();
+        Item item;
+        item.style = r.dword();
+        r.dword();
+        item.x = static_cast<std::int16_t>(r.word());
+        item.y = static_cast<std::int16_t>(r.word());
+        item.cx = static_cast<std::int16_t>(r.word());
+        item.cy = static_cast<std::int16_t>(r.word());
+        item.id = static_cast<std::int16_t>(r.word());
+        item.windowClass = r.nameOrOrdinal();
+        item.title = r.nameOrOrdinal();
+        r.word();  // creation data
+        t.items.push_back(item);
+    }
+    return t;
+}
+
+TEST(AboutTemplate, AsBuiltForThisProgram) {
+    Template t = readTemplate(kAboutDialogTemplate);
+    EXPECT_EQ(t.caption, "About");
+    EXPECT_EQ(t.face, "System");
+    EXPECT_EQ(t.menu, "");
+    EXPECT_EQ(t.windowClass, "");
+    if constexpr (kPocketPc) {
+        EXPECT_EQ(kAboutDialogTemplate, 104);
+        EXPECT_EQ(t.style, 0x80C800C0u);
+        EXPECT_EQ(t.points, 10);
+        EXPECT_EQ(t.x, 0);
+        EXPECT_EQ(t.y, 0);
+        EXPECT_EQ(t.cx, 187);
+        EXPECT_EQ(t.cy, 98);
+        ASSERT_EQ(t.items.size(), 1u);
+        const Item& icon = t.items[0];
+        EXPECT_EQ(icon.style, 0x50000003u);
+        EXPECT_EQ(icon.id, -1);
+        EXPECT_EQ(icon.windowClass, "#130");  // static
+        EXPECT_EQ(icon.title, "#102");
+        EXPECT_EQ(icon.x, 7);
+        EXPECT_EQ(icon.y, 7);
+        EXPECT_EQ(icon.cx, 18);
+        EXPECT_EQ(icon.cy, 16);
+    } else {
+        EXPECT_EQ(kAboutDialogTemplate, 103);
+        EXPECT_EQ(t.style, 0x00C800C0u);
+        EXPECT_EQ(t.points, 8);
+        EXPECT_EQ(t.x, 22);
+        EXPECT_EQ(t.y, 17);
+        EXPECT_EQ(t.cx, 119);
+        EXPECT_EQ(t.cy, 120);
+        ASSERT_EQ(t.items.size(), 2u);
+        const Item& icon = t.items[0];
+        EXPECT_EQ(icon.style, 0x50000003u);
+        EXPECT_EQ(icon.id, 2);
+        EXPECT_EQ(icon.windowClass, "#130");
+        EXPECT_EQ(icon.title, "#107");
+        EXPECT_EQ(icon.x, 6);
+        EXPECT_EQ(icon.y, 6);
+        EXPECT_EQ(icon.cx, 16);
+        EXPECT_EQ(icon.cy, 16);
+        const Item& ok = t.items[1];
+        EXPECT_EQ(ok.style, 0x50030001u);
+        EXPECT_EQ(ok.id, 1);
+        EXPECT_EQ(ok.windowClass, "#128");  // button
+        EXPECT_EQ(ok.title, "OK");
+        EXPECT_EQ(ok.x, 82);
+        EXPECT_EQ(ok.y, 102);
+        EXPECT_EQ(ok.cx, 30);
+        EXPECT_EQ(ok.cy, 11);
+    }
+}
+
+// What paint() must draw, made here the long way.
+Pixels expectedDrawing(HDC like, int width, int height) {
+    Surface s(like, width, height);
+    s.fill(0xFFFFFF);
+    HDC dc = s.dc();
+    SetBkMode(dc, TRANSPARENT);
+    auto draw = [&](const AboutLine& line) {
+        RECT r = line.rect;
+        DrawText(dc, line.text, -1, &r, DT_SINGLELINE | DT_LEFT);
+    };
+    HFONT header, lines = nullptr;
+    if constexpr (kPocketPc) {
+        LOGFONT d = {};
+        GetObject(GetStockObject(SYSTEM_FONT), sizeof d, &d);
+        d.lfHeight = (-14 * GetDeviceCaps(dc, LOGPIXELSY)) / 72;
+        header = CreateFontIndirect(&d);
+    } else {
+        header = createFont(dc, 14, false);
+        lines = createFont(dc, 10, false);
+    }
+    HGDIOBJ original = SelectObject(dc, header);
+    draw(kAboutLines[0]);
+    SelectObject(dc, lines ? static_cast<HGDIOBJ>(lines) : original);
+    for (int i = 1; i < kAboutLineCount; ++i) draw(kAboutLines[i]);
+    SelectObject(dc, original);
+    DeleteObject(header);
+    if (lines) DeleteObject(lines);
+    RECT rule = {0, 61, 240, 62};
+    FillRect(dc, &rule, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    return s.read();
+}
+
+TEST(AboutPaint, DrawsTheLinesAndTheRuleAndRestoresTheContext) {
+    HDC screen = GetDC(nullptr);
+    Surface s(screen, 250, 250);
+    s.fill(0xFFFFFF);
+    HGDIOBJ fontBefore = GetCurrentObject(s.dc(), OBJ_FONT);
+    int modeBefore = GetBkMode(s.dc());
+    AboutDialog about;
+    about.paint(s.dc());
+    EXPECT_EQ(GetCurrentObject(s.dc(), OBJ_FONT), fontBefore);
+    EXPECT_EQ(GetBkMode(s.dc()), modeBefore);
+    Pixels drawn = s.read();
+    Pixels want = expectedDrawing(screen, 250, 250);
+    Box wrong = differences(drawn, want, 0, 0, 250, 250);
+    EXPECT_TRUE(wrong.empty()) << wrong.count << " pixels differ, first row " << wrong.top;
+
+    // The rule: row 61 from x 0 to 239, nothing above or below it.
+    for (int x = 0; x < 240; ++x) {
+        ASSERT_EQ(drawn.at(x, 61), 0u) << x;
+        ASSERT_EQ(drawn.at(x, 60), 0xFFFFFFu) << x;
+        ASSERT_EQ(drawn.at(x, 62), 0xFFFFFFu) << x;
+    }
+    EXPECT_EQ(drawn.at(240, 61), 0xFFFFFFu);
+    // Every text entry leaves ink in its own rectangle; the empty ones leave none.
+    for (int i = 0; i < kAboutLineCount; ++i) {
+        const RECT& r = kAboutLines[i].rect;
+        Box ink = boxOf(drawn, r.left, r.top, r.right, r.bottom,
+                        [&](int x, int y) { return drawn.at(x, y) != 0xFFFFFFu; });
+        EXPECT_EQ(ink.empty(), kAboutLines[i].text[0] == 0) << i;
+    }
+    // Painting again, on a fresh page, draws the same.
+    s.fill(0xFFFFFF);
+    about.paint(s.dc());
+    EXPECT_TRUE(s.read() == drawn);
+    ReleaseDC(nullptr, screen);
+}
+
+// Drives a running About box from a timer on its own thread: each tick runs the next step
+// once the dialog is up. A step returns false to be tried again on the next tick.
+struct Driver {
+    AboutDialog* dialog = nullptr;
+    std::vector<std::function<bool(HWND)>> steps;
+    std::size_t next = 0;
+    int ticks = 0;
+} driver;
+
+void CALLBACK onTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++driver.ticks;
+    HWND window = driver.dialog ? driver.dialog->window : nullptr;
+    if (!window || !IsWindow(window)) return;
+    if (driver.ticks > 200) {  // about ten seconds: give up rather than hang
+        EndDialog(window, 99);
+        return;
+    }
+    if (driver.next < driver.steps.size() && driver.steps[driver.next](window)) ++driver.next;
+}
+
+INT_PTR runDriven(AboutDialog& about, std::vector<std::function<bool(HWND)>> steps) {
+    driver = {};
+    driver.dialog = &about;
+    driver.steps = std::move(steps);
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, onTick);
+    INT_PTR result = about.runModal(kAboutDialogTemplate, nullptr);
+    KillTimer(nullptr, timer);
+    // Let a tick already queued go by harmlessly.
+    driver.dialog = nullptr;
+    return result;
+}
+
+Pixels clientPixels(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    Surface s(dc, client.right, client.bottom);
+    BitBlt(s.dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+    return s.read();
+}
+
+bool painted(HWND window) {
+    RECT update;
+    return IsWindowVisible(window) && !GetUpdateRect(window, &update, FALSE);
+}
+
+TEST(AboutRun, EndsAsThisProgramsBoxDoes) {
+    theInstance = GetModuleHandle(nullptr);
+    if constexpr (kPocketPc) {
+        // Full screen below the navigation bar, with the shell's Done button; Esc and
+        // Cancel do not end it, Done ends it with 1.
+        AboutDialog about;
+        RECT placed = {};
+        HWND done = nullptr;
+        bool aliveAfterCancel = false;
+        INT_PTR result = runDriven(about, {
+            [&](HWND w) {
+                GetWindowRect(w, &placed);
+                done = GetDlgItem(w, IDOK);
+                SendMessage(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                PostMessage(GetFocus() ? GetFocus() : w, WM_KEYDOWN, VK_ESCAPE, 0);
+                return true;
+            },
+            [&](HWND w) {
+                aliveAfterCancel = IsWindow(w) != FALSE;
+                PostMessage(GetDlgItem(w, IDOK), BM_CLICK, 0, 0);
+                return true;
+            },
+        });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(placed.left, 0);
+        EXPECT_EQ(placed.top, kCeNavigationBarHeight);
+        EXPECT_EQ(placed.right, kCeScreenWidth);
+        EXPECT_EQ(placed.bottom, kCeScreenHeight);
+        EXPECT_NE(done, nullptr);
+        EXPECT_TRUE(aliveAfterCancel);
+    } else {
+        AboutDialog byButton;
+        EXPECT_EQ(runDriven(byButton, {[](HWND w) {
+                      PostMessage(GetDlgItem(w, IDOK), BM_CLICK, 0, 0);
+                      return true;
+                  }}),
+                  0);
+        AboutDialog byEscape;
+        EXPECT_EQ(runDriven(byEscape, {[](HWND w) {
+                      PostMessage(GetFocus() ? GetFocus() : w, WM_KEYDOWN, VK_ESCAPE, 0);
+                      return true;
+                  }}),
+                  0);
+    }
+}
+
+TEST(AboutRun, PaintsOnScreenAndRepaintsTheSameWhenUncovered) {
+    theInstance = GetModuleHandle(nullptr);
+    AboutDialog about;
+    Pixels first, again;
+    runDriven(about, {
+        [&](HWND w) {
+            if (!painted(w)) return false;
+            first = clientPixels(w);
+            InvalidateRect(w, nullptr, TRUE);
+            UpdateWindow(w);
+            return true;
+        },
+        [&](HWND w) {
+            if (!painted(w)) return false;
+            again = clientPixels(w);
+            PostMessage(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return true;
+        },
+    });
+    ASSERT_GT(first.width, 0);
+    Box changed = differences(first, again, 0, 0, first.width, first.height);
+    EXPECT_TRUE(changed.empty()) << changed.count << " pixels in " << changed.left << ","
+                                 << changed.top << " to " << changed.right << "," << changed.bottom;
+    // The rule runs across the client area on row 61.
+    for (int x = 0; x < first.width && x < 240; ++x) ASSERT_EQ(first.at(x, 61), 0u) << x;
+    std::string file = std::string(ORBISK_TEST_OUTPUT_DIR) + "/about-" +
+                       (kPocketPc ? "pocket" : "desktop") + ".png";
+    EXPECT_TRUE(writePng(file, first.width, first.height, first.values));
+}
+
+}  // namespace
