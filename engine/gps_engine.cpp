@@ -51,6 +51,9 @@ GpsEngine::~GpsEngine() {
 std::int32_t GpsEngine::open(const PortNameChar* portName, std::int32_t baudRate,
                              std::uint16_t initialHeading) {
     if (heldPort && heldPort->isOpen) return 0;
+    // Reached from a handler that a closing port's wait is serving: that port still holds
+    // the device, so no new one could open it anyway.
+    if (closing) return -1;
     // A port object whose device has gone away is still held: let it go before a new one,
     // rather than lose it with its thread.
     releasePort();
@@ -249,16 +252,20 @@ void GpsEngine::waitServingMessages(Busy busy) {
 }
 
 // Detach, wait for the reader to leave onFix, close (which waits for the reader thread to end)
-// and delete. Sends nothing.
+// and delete. Sends nothing. The engine stops holding the port before its close serves sent
+// messages, so a handler run meanwhile sees no port and cannot close it a second time.
 void GpsEngine::releasePort() {
     NmeaPort* leaving = heldPort;
     if (!leaving) return;
+    const bool wasClosing = closing;
+    closing = true;
     EnterCriticalSection(&guard);
     acceptingFixes = false;
     LeaveCriticalSection(&guard);
     leaving->setFixCallback(nullptr, nullptr);
     waitServingMessages([this] { return fixCallOnOtherThread(); });
-    leaving->close();
     heldPort = nullptr;
+    leaving->close();
     delete leaving;
+    closing = wasClosing;
 }

@@ -85,6 +85,7 @@ private:
     bool acceptingFixes = false;
     int fixCallsActive = 0;
     DWORD fixCallThread = 0;
-    // close is running on the UI thread; a listener's nested close or open does nothing.
+    // A close or a release of the port is under way: a nested close does nothing and a nested
+    // open fails.
     bool closing = false;
 };

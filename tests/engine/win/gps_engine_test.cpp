@@ -465,6 +465,27 @@ TEST_F(BedEngineTest, CloseTellsTheListenersAndEmptiesTheRegistry) {
     EXPECT_EQ(b.seen.size(), 2u);
 }
 
+TEST_F(BedEngineTest, ListenerThatReopensOrClosesOnTheClosedReportChangesNothing) {
+    ASSERT_TRUE(port("silent"));
+    Listener a(engine.get());
+    engine->addListener(a.window);
+    std::int32_t reopened = 99;
+    a.then = [&](Listener&, const PositionReport& report) {
+        if (report.state != ReportClosed) return;
+        reopened = engine->open(kPortName.c_str(), 4800, 0);  // the port is still open here
+        engine->close();                                        // already closing
+    };
+    ASSERT_EQ(engine->open(kPortName.c_str(), 4800, 0), 1);
+    engine->close();
+    EXPECT_EQ(reopened, 0);
+    EXPECT_EQ(engine->port(), nullptr);
+    EXPECT_EQ(a.count(ReportClosed), 1);
+    // And the engine opens normally afterwards.
+    a.then = nullptr;
+    ASSERT_EQ(engine->open(kPortName.c_str(), 4800, 0), 1);
+    engine->close();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Real recorded receiver output
 
