@@ -34,8 +34,15 @@ BOOL SHInitDialog(SHINITDLGINFO* info) {
     HWND dialog = info->dialog;
 
     if (info->flags & SHIDIF_SIZEDLGFULLSCREEN) {
-        MoveWindow(dialog, 0, kCeNavigationBarHeight, kCeScreenWidth,
-                   kCeScreenHeight - kCeNavigationBarHeight, TRUE);
+        // The device shows a full-screen dialog's title in the navigation bar, not over the
+        // dialog: the dialog keeps neither caption nor frame, and all of it is client area.
+        SetWindowLongPtr(dialog, GWL_STYLE,
+                         GetWindowLongPtr(dialog, GWL_STYLE) & ~(WS_CAPTION | WS_THICKFRAME));
+        SetWindowLongPtr(dialog, GWL_EXSTYLE,
+                         GetWindowLongPtr(dialog, GWL_EXSTYLE) &
+                             ~(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE));
+        SetWindowPos(dialog, nullptr, 0, kCeNavigationBarHeight, kCeScreenWidth,
+                     kCeScreenHeight - kCeNavigationBarHeight, SWP_NOZORDER | SWP_FRAMECHANGED);
         if (!GetProp(dialog, kDialogProcedureProperty)) {
             LONG_PTR previous = GetWindowLongPtr(dialog, GWLP_WNDPROC);
             SetProp(dialog, kDialogProcedureProperty, reinterpret_cast<HANDLE>(previous));

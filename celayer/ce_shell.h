@@ -2,7 +2,8 @@
 // Win32.
 //
 // What the program relies on: a dialog handed to SHInitDialog fills the screen below the
-// navigation bar, white as Pocket PC dialogs are, the input panel is lowered, and the shell
+// navigation bar, white as Pocket PC dialogs are and without caption or frame (the device
+// shows its title in the navigation bar), the input panel is lowered, and the shell
 // adds a Done button that sends the dialog WM_COMMAND with IDOK. Win32 has no navigation bar
 // to carry that button, so the layer puts a push button of its own at the dialog's top
 // right, where Done sits on the device.
