@@ -1,0 +1,450 @@
+// The setup panel under Wine: its real controls in a real frame, the real engine on the test
+// bed's COM ports, commands checked by what the receiver simulator received.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/variant.h"
+#include "engine/gps_engine.h"
+#include "serial/nmea_port.h"
+#include "setup/setup_panel.h"
+#include "shell/app_messages.h"
+#include "shell/module_values.h"
+#include "tests/setup/win/setup_ui.h"
+#include "tests/support/sim_control.h"
+
+namespace {
+
+using setupui::comboLines;
+using setupui::comboSelection;
+using setupui::listLines;
+using setupui::pumpFor;
+using setupui::pumpUntil;
+using setupui::textOf;
+
+constexpr int kPanelWidth = 240;
+constexpr int kPanelHeight = 300;
+
+// A frame with the panel in it and, unless asked otherwise, the engine behind theEngine.
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        theInstance = GetModuleHandle(nullptr);
+        if (withEngine) {
+            engine = std::make_unique<GpsEngine>();
+            theEngine = engine.get();
+        }
+        frame = std::make_unique<setupui::Frame>(shown);
+        ASSERT_NE(frame->window(), nullptr);
+        const RECT rect = {0, 0, kPanelWidth, kPanelHeight};
+        {
+            setupui::CreationRecorder recorder;
+            ASSERT_TRUE(panel.create(theInstance, frame->window(), rect));
+            created = recorder.created;
+        }
+        ASSERT_NE(panel.window, nullptr);
+    }
+    // How the window was asked for at its creation.
+    const setupui::Creation* creationOf(HWND window) const {
+        for (const setupui::Creation& c : created)
+            if (c.window == window) return &c;
+        return nullptr;
+    }
+    void TearDown() override {
+        if (panel.window) DestroyWindow(panel.window);
+        panel.window = nullptr;
+        setupui::takeQuitMessage();
+        if (theEngine && theEngine->isOpen()) theEngine->close();
+        theEngine = nullptr;
+        engine.reset();
+        frame.reset();
+    }
+
+    HWND control(SetupControl role) const { return panel.control(role); }
+    bool enabled(SetupControl role) const { return IsWindowEnabled(control(role)) != FALSE; }
+    // A user's click: the button notifies its parent, a check box toggles first.
+    void click(SetupControl role) { SendMessage(control(role), BM_CLICK, 0, 0); }
+    std::vector<std::string> log() const { return listLines(control(SetupControl::Log)); }
+    void selectPort(int number) {
+        SendMessage(control(SetupControl::PortList), CB_SETCURSEL, number - 1, 0);
+    }
+
+    bool withEngine = true;
+    bool shown = false;
+    std::unique_ptr<GpsEngine> engine;
+    std::unique_ptr<setupui::Frame> frame;
+    std::vector<setupui::Creation> created;
+    SetupPanel panel;
+};
+
+const SetupControl kCommandControls[] = {SetupControl::HotStart, SetupControl::ColdStart,
+                                         SetupControl::WarmStart, SetupControl::PowerSave,
+                                         SetupControl::Sbas};
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+TEST_F(PanelTest, WindowHasItsClassNameAndStyle) {
+    EXPECT_EQ(setupui::classOf(panel.window), "GpsSetupWndClass");
+    EXPECT_EQ(textOf(panel.window), "GpsSetupWnd");
+    const setupui::Creation* asked = creationOf(panel.window);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->className, "GpsSetupWndClass");
+    EXPECT_EQ(asked->parent, frame->window());
+    EXPECT_EQ(asked->id, 0);
+    EXPECT_EQ(asked->x, 0);
+    EXPECT_EQ(asked->width, kPanelWidth);
+    EXPECT_EQ(asked->height, kPanelHeight);
+    // Pocket PC asks for WS_VISIBLE alone; the layer makes the page the child it is on the
+    // device.
+    EXPECT_EQ(asked->style, 0x50000000u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(panel.window, GWL_STYLE)), 0x50000000u);
+    EXPECT_EQ(GetParent(panel.window), frame->window());
+}
+
+TEST_F(PanelTest, EveryControlIsCreatedInOrderWithItsClassTextStyleIdAndRectangle) {
+    std::vector<const setupui::Creation*> children;
+    for (const setupui::Creation& c : created)
+        if (c.parent == panel.window) children.push_back(&c);
+    ASSERT_EQ(children.size(), static_cast<size_t>(kSetupControlCount));
+    for (int i = 0; i < kSetupControlCount; ++i) {
+        const SetupControlSpec& spec = kSetupControls[i];
+        const setupui::Creation& asked = *children[static_cast<size_t>(i)];
+        SCOPED_TRACE(spec.id());
+        EXPECT_EQ(asked.className, spec.className);
+        EXPECT_EQ(asked.text, spec.text ? spec.text : "");
+        EXPECT_EQ(asked.style, spec.style);
+        EXPECT_EQ(asked.id, spec.id());
+        const PanelRect want = spec.rect();
+        EXPECT_EQ(asked.x, want.left);
+        EXPECT_EQ(asked.y, want.top);
+        EXPECT_EQ(asked.width, want.width());
+        EXPECT_EQ(asked.height, want.height());
+
+        HWND c = GetDlgItem(panel.window, spec.id());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c, asked.window);
+        EXPECT_EQ(c, control(spec.role));
+        if (spec.text) {
+            EXPECT_EQ(textOf(c), spec.text);
+        }
+        RECT r;
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, panel.window, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, want.left);
+        EXPECT_EQ(r.top, want.top);
+        EXPECT_EQ(r.right - r.left, want.width());
+    }
+}
+
+TEST_F(PanelTest, AfterCreationCom1And4800AreSelectedAndOnlyScanAndOpenAreEnabled) {
+    EXPECT_EQ(comboSelection(control(SetupControl::PortList)), "COM1:");
+    EXPECT_EQ(comboSelection(control(SetupControl::BaudList)), "4800");
+    EXPECT_EQ(comboLines(control(SetupControl::PortList)),
+              (std::vector<std::string>{"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:",
+                                        "COM7:", "COM8:", "COM9:", "COM10:"}));
+    EXPECT_EQ(comboLines(control(SetupControl::BaudList)),
+              (std::vector<std::string>{"1200", "2400", "4800", "9600", "14400", "19200", "38400",
+                                        "57600", "115200"}));
+    EXPECT_TRUE(enabled(SetupControl::Scan));
+    EXPECT_TRUE(enabled(SetupControl::OpenClose));
+    EXPECT_EQ(textOf(control(SetupControl::OpenClose)), "Open GPS");
+    for (SetupControl role : kCommandControls) EXPECT_FALSE(enabled(role)) << static_cast<int>(role);
+    EXPECT_EQ(SendMessage(control(SetupControl::PowerSave), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(SendMessage(control(SetupControl::Sbas), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(panel.writer.completionContext, &panel);
+    EXPECT_NE(panel.writer.completionCallback, nullptr);
+}
+
+TEST_F(PanelTest, SecondCreateKeepsTheWindow) {
+    HWND first = panel.window;
+    const RECT rect = {0, 0, 10, 10};
+    EXPECT_TRUE(panel.create(theInstance, frame->window(), rect));
+    EXPECT_EQ(panel.window, first);
+}
+
+TEST_F(PanelTest, DestroyingThePanelPostsQuit) {
+    DestroyWindow(panel.window);
+    panel.window = nullptr;
+    int code = -1;
+    EXPECT_TRUE(setupui::takeQuitMessage(&code));
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(PanelTest, CommandsWhileClosedSendNothingAndLogNothing) {
+    // Disabled buttons take no clicks; the notification itself is refused as well.
+    for (SetupControl role : kCommandControls)
+        SendMessage(panel.window, WM_COMMAND, setupControlId(role),
+                    reinterpret_cast<LPARAM>(control(role)));
+    panel.sendFramed("$PSRF108,01*");
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(panel.writer.busy.load(), 0);
+}
+
+class PanelWithoutEngine : public PanelTest {
+protected:
+    void SetUp() override {
+        withEngine = false;
+        PanelTest::SetUp();
+    }
+};
+
+TEST_F(PanelWithoutEngine, OpenCloseTakesTheClosePath) {
+    click(SetupControl::OpenClose);
+    EXPECT_EQ(log(), (std::vector<std::string>{"GPS Close.."}));
+    EXPECT_EQ(textOf(control(SetupControl::OpenClose)), "Open GPS");
+    for (SetupControl role : kCommandControls) EXPECT_FALSE(enabled(role));
+    pumpFor(50);
+    if constexpr (kDesktop) {
+        EXPECT_EQ(frame->notices, (std::vector<UINT>{WM_GPS_CLOSED}));
+    } else {
+        EXPECT_TRUE(frame->notices.empty());
+    }
+}
+
+// Each program answers only its own ids: Open/Close is 10111 on the desktop and 10112 on
+// Pocket PC, where 10111 is Scan; 10112 is Hot Start on the desktop.
+TEST_F(PanelWithoutEngine, EachProgramAnswersOnlyItsOwnIds) {
+    // Open/Close and other controls of the other program's column; here they name no control
+    // or one that does nothing while closed (10112 is Hot Start on the desktop).
+    const std::vector<int> foreign = kPocketPc ? std::vector<int>{10110, 10124, 10125, 10126}
+                                               : std::vector<int>{10112, 10102, 10103, 10118};
+    for (int id : foreign) SendMessage(panel.window, WM_COMMAND, id, 0);
+    EXPECT_TRUE(log().empty());
+    SendMessage(panel.window, WM_COMMAND, setupControlId(SetupControl::OpenClose),
+                reinterpret_cast<LPARAM>(control(SetupControl::OpenClose)));
+    EXPECT_EQ(log(), (std::vector<std::string>{"GPS Close.."}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+class PanelShown : public PanelTest {
+protected:
+    void SetUp() override {
+        shown = true;
+        PanelTest::SetUp();
+        ShowWindow(frame->window(), SW_SHOWNORMAL);
+        UpdateWindow(frame->window());
+        pumpFor(300);
+        RedrawWindow(panel.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        pumpFor(100);
+    }
+};
+
+TEST_F(PanelShown, LabelsAreRightAlignedAndTheSeparatorIsOneGreyRow) {
+    using setupui::pixelAt;
+    const COLORREF grey = RGB(128, 128, 128);
+    for (int x : {5, 100, kPanelWidth - 6}) {
+        EXPECT_EQ(pixelAt(panel.window, x, 85), grey) << x;
+        EXPECT_NE(pixelAt(panel.window, x, 84), grey) << x;
+        EXPECT_NE(pixelAt(panel.window, x, 86), grey) << x;
+    }
+    EXPECT_NE(pixelAt(panel.window, 4, 85), grey);
+    EXPECT_NE(pixelAt(panel.window, kPanelWidth - 5, 85), grey);
+
+    const COLORREF background = kPocketPc ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(pixelAt(panel.window, 2, 60), background);
+    // Each label's text ends at its rectangle's right edge and is clipped to the rectangle.
+    for (const PanelLabel& label : kSetupLabels) {
+        int rightmost = -1;
+        bool outside = false;
+        for (int y = label.rect.top; y < label.rect.bottom; ++y) {
+            for (int x = label.rect.left; x < label.rect.right; ++x)
+                if (pixelAt(panel.window, x, y) != background) rightmost = std::max(rightmost, x);
+            for (int x = 0; x < label.rect.left; ++x)
+                if (pixelAt(panel.window, x, y) != background) outside = true;
+        }
+        EXPECT_GT(rightmost, label.rect.right - 6) << label.text;
+        EXPECT_FALSE(outside) << label.text;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// On the test bed: opening, closing and the receiver commands
+
+class PanelOnBed : public PanelTest {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_BED();
+        ASSERT_TRUE(SimControl::reset());
+        PanelTest::SetUp();
+    }
+    static constexpr int kReceiverPort = 4;
+    static std::string receiverName() { return "COM" + std::to_string(kReceiverPort); }
+
+    void openOnReceiver() {
+        ASSERT_TRUE(SimControl::commandOk("port " + receiverName() + " scenario rate=4800"));
+        selectPort(kReceiverPort);
+        click(SetupControl::OpenClose);
+        ASSERT_TRUE(theEngine->isOpen());
+        ASSERT_TRUE(SimControl::clearReceived(receiverName()));
+    }
+    // What the receiver got, once `bytes` have arrived and nothing more came for a while.
+    std::string receivedSettled(std::size_t bytes) {
+        EXPECT_TRUE(SimControl::waitForReceivedBytes(receiverName(), bytes));
+        pumpFor(300);
+        return SimControl::received(receiverName());
+    }
+    bool writerFree() {
+        return pumpUntil([&] { return panel.writer.busy.load() == 0; }, 10000);
+    }
+    static long indexOf(const std::vector<std::string>& lines, const std::string& line, long from = 0) {
+        for (long i = from; i < static_cast<long>(lines.size()); ++i)
+            if (lines[static_cast<size_t>(i)] == line) return i;
+        return -1;
+    }
+    static long countOf(const std::vector<std::string>& lines, const std::string& line) {
+        return static_cast<long>(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+TEST_F(PanelOnBed, OpenAttachesTheLogAndSwitchesTheControls) {
+    openOnReceiver();
+    EXPECT_EQ(textOf(control(SetupControl::OpenClose)), "Close GPS");
+    EXPECT_EQ(log().front(), "GPS Open...");
+    for (SetupControl role : kCommandControls) EXPECT_TRUE(enabled(role));
+    EXPECT_FALSE(enabled(SetupControl::Scan));
+    EXPECT_TRUE(enabled(SetupControl::OpenClose));
+    ASSERT_NE(theEngine->port(), nullptr);
+    EXPECT_EQ(theEngine->port()->logWindow.load(), control(SetupControl::Log));
+    // The receiver's sentences follow in the same list.
+    ASSERT_TRUE(pumpUntil([&] {
+        std::vector<std::string> l = log();
+        return std::any_of(l.begin(), l.end(), [](const std::string& s) { return s.rfind("$GP", 0) == 0; });
+    }));
+    pumpFor(50);
+    if constexpr (kDesktop) {
+        EXPECT_EQ(frame->notices, (std::vector<UINT>{WM_GPS_OPENED}));
+    } else {
+        EXPECT_TRUE(frame->notices.empty());
+    }
+}
+
+TEST_F(PanelOnBed, OpenThenCloseLogsBothAndRestoresTheCaption) {
+    openOnReceiver();
+    click(SetupControl::OpenClose);
+    EXPECT_FALSE(theEngine->isOpen());
+    EXPECT_EQ(textOf(control(SetupControl::OpenClose)), "Open GPS");
+    const std::vector<std::string> l = log();
+    EXPECT_EQ(l.front(), "GPS Open...");
+    EXPECT_EQ(l.back(), "GPS Close..");
+    for (SetupControl role : kCommandControls) EXPECT_FALSE(enabled(role));
+    EXPECT_TRUE(enabled(SetupControl::Scan));
+    pumpFor(50);
+    if constexpr (kDesktop) {
+        EXPECT_EQ(frame->notices, (std::vector<UINT>{WM_GPS_OPENED, WM_GPS_CLOSED}));
+    }
+}
+
+TEST_F(PanelOnBed, HotStartSendsFortyThreeFramedBytesAndLogsDoneAfterTheCommand) {
+    openOnReceiver();
+    click(SetupControl::HotStart);
+    const std::string expected = "\r\n$PSRF104,0,0,0,96000,237759,922,12,1*2B\r\n";
+    ASSERT_EQ(expected.size(), 43u);
+    EXPECT_EQ(receivedSettled(expected.size()), expected);
+    ASSERT_TRUE(writerFree());
+    const std::vector<std::string> l = log();
+    const long command = indexOf(l, "$PSRF104,0,0,0,96000,237759,922,12,1*");
+    ASSERT_GE(command, 0);
+    EXPECT_GT(indexOf(l, "           ...Done", command), command);
+    EXPECT_EQ(countOf(l, "           ...Done"), 1);
+}
+
+TEST_F(PanelOnBed, PowerSaveAndSbasSendTheirStatesTrailedOrFramed) {
+    openOnReceiver();
+    struct Step {
+        SetupControl box;
+        const char* text;
+        const char* bytes;
+        LRESULT checkAfter;
+    };
+    const Step steps[] = {
+        {SetupControl::PowerSave, "$PSRF107,0,400,1000*", "$PSRF107,0,400,1000*08\r\n", BST_CHECKED},
+        {SetupControl::PowerSave, "$PSRF107,0,1000,1000*", "$PSRF107,0,1000,1000*3D\r\n", BST_UNCHECKED},
+        {SetupControl::Sbas, "$PSRF108,01*", "\r\n$PSRF108,01*03\r\n", BST_CHECKED},
+        {SetupControl::Sbas, "$PSRF108,00*", "\r\n$PSRF108,00*02\r\n", BST_UNCHECKED},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        ASSERT_TRUE(SimControl::clearReceived(receiverName()));
+        click(step.box);
+        EXPECT_EQ(SendMessage(control(step.box), BM_GETCHECK, 0, 0), step.checkAfter);
+        EXPECT_EQ(receivedSettled(std::string(step.bytes).size()), step.bytes);
+        ASSERT_TRUE(writerFree());
+        const std::vector<std::string> l = log();
+        const long command = indexOf(l, step.text);
+        ASSERT_GE(command, 0);
+        EXPECT_GT(indexOf(l, "           ...Done", command), command);
+    }
+}
+
+TEST_F(PanelOnBed, ASecondQuickClickWhileBusySendsNothingAndLogsNothing) {
+    openOnReceiver();
+    // No messages are served between the two clicks, so the first command's completion (which
+    // logs through this thread) cannot have freed the writer yet.
+    click(SetupControl::ColdStart);
+    ASSERT_EQ(panel.writer.busy.load(), 1);
+    click(SetupControl::ColdStart);
+    click(SetupControl::WarmStart);
+    const std::string expected = "\r\n$PSRF104,0,0,0,96000,237759,922,12,4*2E\r\n";
+    ASSERT_TRUE(writerFree());
+    EXPECT_EQ(receivedSettled(expected.size()), expected);
+    const std::vector<std::string> l = log();
+    EXPECT_EQ(countOf(l, "$PSRF104,0,0,0,96000,237759,922,12,4*"), 1);
+    EXPECT_EQ(countOf(l, "$PSRF104,0,0,0,96000,237759,922,12,2*"), 0);
+    EXPECT_EQ(countOf(l, "           ...Done"), 1);
+    // Free again: the next command goes out.
+    ASSERT_TRUE(SimControl::clearReceived(receiverName()));
+    click(SetupControl::WarmStart);
+    EXPECT_EQ(receivedSettled(43), "\r\n$PSRF104,0,0,0,96000,237759,922,12,2*28\r\n");
+}
+
+TEST_F(PanelOnBed, OpeningAnAbsentPortShowsTheMessageBoxAndStaysClosed) {
+    ASSERT_TRUE(SimControl::commandOk("port COM6 absent"));
+    selectPort(6);
+    std::string text, title;
+    setupui::DialogWatcher box(GetCurrentThreadId(), "Orbisk", [&](HWND window) {
+        text = setupui::messageBoxText(window);
+        title = textOf(window);
+        PostMessage(window, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    click(SetupControl::OpenClose);  // returns once the box is dismissed
+    ASSERT_TRUE(box.finish());
+    EXPECT_EQ(text, "Can not open COMPORT.");
+    EXPECT_EQ(title, "Orbisk");
+    EXPECT_FALSE(theEngine->isOpen());
+    EXPECT_EQ(theEngine->port(), nullptr);
+    EXPECT_EQ(textOf(control(SetupControl::OpenClose)), "Open GPS");
+    EXPECT_TRUE(log().empty());
+    EXPECT_TRUE(enabled(SetupControl::Scan));
+    for (SetupControl role : kCommandControls) EXPECT_FALSE(enabled(role));
+    pumpFor(50);
+    if constexpr (kDesktop) {
+        EXPECT_EQ(frame->notices, (std::vector<UINT>{WM_GPS_CLOSED}));
+    } else {
+        EXPECT_TRUE(frame->notices.empty());
+    }
+}
+
+TEST_F(PanelOnBed, OpenUsesTheSelectedBitRate) {
+    ASSERT_TRUE(SimControl::commandOk("port " + receiverName() + " scenario rate=9600"));
+    selectPort(kReceiverPort);
+    SendMessage(control(SetupControl::BaudList), CB_SETCURSEL, 3, 0);  // 9600
+    click(SetupControl::OpenClose);
+    ASSERT_TRUE(theEngine->isOpen());
+    EXPECT_TRUE(pumpUntil([&] { return SimControl::status(receiverName(), "line") == "9600"; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] {
+        std::vector<std::string> l = log();
+        return std::any_of(l.begin(), l.end(), [](const std::string& s) { return s.rfind("$GP", 0) == 0; });
+    }));
+}
+
+}  // namespace
