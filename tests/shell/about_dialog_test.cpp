@@ -265,6 +265,26 @@ Pixels clientPixels(HWND window) {
     return s.read();
 }
 
+// The dialog's own drawing: its client area without its controls, whose look (a focus
+// rectangle, for one) follows which window of the screen is active.
+std::vector<RECT> controlRects(HWND window) {
+    std::vector<RECT> rects;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        rects.push_back(r);
+    }
+    return rects;
+}
+
+void blankControls(Pixels& p, const std::vector<RECT>& controls) {
+    for (const RECT& r : controls)
+        for (int y = r.top; y < r.bottom && y < p.height; ++y)
+            for (int x = r.left; x < r.right && x < p.width; ++x)
+                if (x >= 0 && y >= 0) p.values[static_cast<std::size_t>(y) * p.width + x] = 0xFF00FF;
+}
+
 bool painted(HWND window) {
     RECT update;
     return IsWindowVisible(window) && !GetUpdateRect(window, &update, FALSE);
@@ -320,10 +340,12 @@ TEST(AboutRun, PaintsOnScreenAndRepaintsTheSameWhenUncovered) {
     theInstance = GetModuleHandle(nullptr);
     AboutDialog about;
     Pixels first, again;
+    std::vector<RECT> controls;
     runDriven(about, {
         [&](HWND w) {
             if (!painted(w)) return false;
             first = clientPixels(w);
+            controls = controlRects(w);
             InvalidateRect(w, nullptr, TRUE);
             UpdateWindow(w);
             return true;
@@ -336,6 +358,9 @@ TEST(AboutRun, PaintsOnScreenAndRepaintsTheSameWhenUncovered) {
         },
     });
     ASSERT_GT(first.width, 0);
+    Pixels screenshot = first;
+    blankControls(first, controls);
+    blankControls(again, controls);
     Box changed = differences(first, again, 0, 0, first.width, first.height);
     EXPECT_TRUE(changed.empty()) << changed.count << " pixels in " << changed.left << ","
                                  << changed.top << " to " << changed.right << "," << changed.bottom;
@@ -343,7 +368,7 @@ TEST(AboutRun, PaintsOnScreenAndRepaintsTheSameWhenUncovered) {
     for (int x = 0; x < first.width && x < 240; ++x) ASSERT_EQ(first.at(x, 61), 0u) << x;
     std::string file = std::string(ORBISK_TEST_OUTPUT_DIR) + "/about-" +
                        (kPocketPc ? "pocket" : "desktop") + ".png";
-    EXPECT_TRUE(writePng(file, first.width, first.height, first.values));
+    EXPECT_TRUE(writePng(file, screenshot.width, screenshot.height, screenshot.values));
 }
 
 }  // namespace
