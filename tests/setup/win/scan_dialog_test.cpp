@@ -82,6 +82,98 @@ std::basic_string<PortNameChar> portName(const char* ascii) {
     return name;
 }
 
+// The scan dialog's template as built into the program: read in the classic layout.
+struct ScanTemplate {
+    DWORD style = 0;
+    int x = 0, y = 0, cx = 0, cy = 0, items = 0, points = 0;
+    std::string caption, face;
+    struct Item {
+        DWORD style;
+        int x, y, cx, cy, id;
+        std::string windowClass, title;
+    };
+    std::vector<Item> controls;
+};
+
+ScanTemplate readScanTemplate() {
+    ScanTemplate t;
+    HRSRC found = FindResource(GetModuleHandle(nullptr), MAKEINTRESOURCE(kTemplate), RT_DIALOG);
+    EXPECT_NE(found, nullptr);
+    if (!found) return t;
+    const auto* at = static_cast<const WORD*>(LockResource(LoadResource(GetModuleHandle(nullptr), found)));
+    const WORD* start = at;
+    auto dword = [&] {
+        DWORD v = at[0] | static_cast<DWORD>(at[1]) << 16;
+        at += 2;
+        return v;
+    };
+    auto text = [&] {
+        std::string s;
+        if (*at == 0xFFFF) {
+            s = "#" + std::to_string(at[1]);
+            at += 2;
+            return s;
+        }
+        for (; *at; ++at) s.push_back(static_cast<char>(*at));
+        ++at;
+        return s;
+    };
+    t.style = dword();
+    dword();
+    t.items = *at++;
+    t.x = static_cast<short>(*at++);
+    t.y = static_cast<short>(*at++);
+    t.cx = static_cast<short>(*at++);
+    t.cy = static_cast<short>(*at++);
+    EXPECT_EQ(text(), "");  // no menu
+    EXPECT_EQ(text(), "");  // the dialog class
+    t.caption = text();
+    if (t.style & DS_SETFONT) {
+        t.points = *at++;
+        t.face = text();
+    }
+    for (int i = 0; i < t.items; ++i) {
+        if ((at - start) % 2) ++at;  // items start on a 4-byte boundary
+        ScanTemplate::Item item;
+        item.style = dword();
+        dword();
+        item.x = static_cast<short>(*at++);
+        item.y = static_cast<short>(*at++);
+        item.cx = static_cast<short>(*at++);
+        item.cy = static_cast<short>(*at++);
+        item.id = static_cast<short>(*at++);
+        item.windowClass = text();
+        item.title = text();
+        ++at;  // creation data
+        t.controls.push_back(item);
+    }
+    return t;
+}
+
+TEST(ScanTemplate, AsBuiltForThisProgram) {
+    const ScanTemplate t = readScanTemplate();
+    EXPECT_EQ(t.face, "System");
+    if constexpr (kPocketPc) {
+        EXPECT_EQ(t.caption, "Dialog");
+        EXPECT_EQ(t.style, static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
+        EXPECT_EQ(t.points, 10);
+        EXPECT_EQ((std::vector<int>{t.x, t.y, t.cx, t.cy}), (std::vector<int>{0, 0, 187, 94}));
+        EXPECT_EQ(t.items, 0);
+    } else {
+        EXPECT_EQ(t.caption, "GPS Scanning");
+        EXPECT_EQ(t.style, static_cast<DWORD>(WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
+        EXPECT_EQ(t.points, 8);
+        EXPECT_EQ((std::vector<int>{t.x, t.y, t.cx, t.cy}), (std::vector<int>{22, 17, 134, 145}));
+        ASSERT_EQ(t.controls.size(), 1u);
+        const ScanTemplate::Item& ok = t.controls[0];
+        EXPECT_EQ(ok.windowClass, "#128");  // button
+        EXPECT_EQ(ok.title, "OK");
+        EXPECT_EQ(ok.id, IDOK);
+        EXPECT_EQ((std::vector<int>{ok.x, ok.y, ok.cx, ok.cy}), (std::vector<int>{99, 122, 30, 11}));
+        EXPECT_EQ(ok.style, static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON));
+    }
+}
+
 class ScanOnBed : public ::testing::Test {
 protected:
     void SetUp() override {
