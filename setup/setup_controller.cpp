@@ -29,8 +29,11 @@ void SetupController::scan() {
 void SetupController::toggleReceiver() {
     FrameNotice notice;
     if (!receiver.engineAvailable() || receiver.engineOpen()) {
-        if (receiver.engineAvailable()) receiver.closeEngine();
+        // The writer goes first: a command still being retried must end before the port's
+        // device handle is closed, or its next attempt would write to a closed (and perhaps
+        // already reused) handle value.
         receiver.stopWriter();
+        if (receiver.engineAvailable()) receiver.closeEngine();
         view.setOpenCloseCaption(kOpenCaption);
         view.appendLog(kClosedEntry);
         notice = FrameNotice::Closed;

@@ -179,7 +179,7 @@ TEST_F(Controller, FailedOpenShowsTheMessageBoxAndStaysClosed) {
 TEST_F(Controller, ClosingClosesTheEngineStopsTheWriterAndLogs) {
     openReceiver();
     click(SetupControl::OpenClose);
-    Calls expected = {"engine close", "writer stop", "caption Open GPS", "log GPS Close.."};
+    Calls expected = {"writer stop", "engine close", "caption Open GPS", "log GPS Close.."};
     if constexpr (kDesktop) expected.push_back("post closed");
     EXPECT_EQ(r.take(), concat(expected, kClosedEnabling));
 }
