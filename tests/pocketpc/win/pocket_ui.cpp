@@ -1,0 +1,254 @@
+#include "tests/pocketpc/win/pocket_ui.h"
+
+#include <cstdio>
+
+namespace pocketui {
+
+namespace {
+
+std::string narrow(const wchar_t* wide) {
+    std::string s;
+    for (; *wide; ++wide) s.push_back(static_cast<char>(*wide));
+    return s;
+}
+
+}  // namespace
+
+namespace {
+int quitsTaken = 0;
+int lastQuitCode = -1;
+}  // namespace
+
+int takeQuitMessages(int* lastCode) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        ++quitsTaken;
+        lastQuitCode = static_cast<int>(message.wParam);
+    }
+    const int taken = quitsTaken;
+    if (lastCode) *lastCode = lastQuitCode;
+    quitsTaken = 0;
+    lastQuitCode = -1;
+    return taken;
+}
+
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                ++quitsTaken;
+                lastQuitCode = static_cast<int>(message.wParam);
+                continue;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+void pumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    pumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+}
+
+std::string textOf(HWND window) {
+    wchar_t text[512] = {};
+    // A message rather than GetWindowText: that does not ask windows of other processes.
+    DWORD_PTR ignored;
+    SendMessageTimeoutW(window, WM_GETTEXT, 511, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000,
+                        &ignored);
+    return narrow(text);
+}
+
+std::string classOf(HWND window) {
+    wchar_t name[128] = {};
+    GetClassNameW(window, name, 127);
+    return narrow(name);
+}
+
+std::vector<std::string> listLines(HWND list) {
+    std::vector<std::string> lines;
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+        if (length == LB_ERR || length > 1000) break;
+        std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        lines.push_back(narrow(text.data()));
+    }
+    return lines;
+}
+
+std::string comboSelection(HWND combo) {
+    const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR) return "<none>";
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+    if (length == CB_ERR || length > 100) return "<bad>";
+    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    return narrow(text.data());
+}
+
+bool listHas(HWND list, const std::string& line) {
+    for (const std::string& l : listLines(list))
+        if (l == line) return true;
+    return false;
+}
+
+namespace {
+
+struct DescendantSearch {
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK matchDescendant(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<DescendantSearch*>(context);
+    if (classOf(window) == search->className) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct TopLevelSearch {
+    DWORD process;
+    const char* className;
+    const char* title;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK matchTopLevel(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<TopLevelSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && IsWindowVisible(window) &&
+        classOf(window) == search->className && (!search->title || textOf(window) == search->title))
+        search->found.push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+HWND findDescendant(HWND parent, const char* className) {
+    DescendantSearch search{className, nullptr};
+    EnumChildWindows(parent, &matchDescendant, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> topLevelWindows(DWORD processId, const char* className, const char* title) {
+    TopLevelSearch search{processId, className, title, {}};
+    EnumWindows(&matchTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+RECT screenRect(HWND window) {
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+RECT clientOnScreen(HWND window) {
+    RECT r = {};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void tapAt(int x, int y) {
+    SetCursorPos(x, y);
+    INPUT press[2] = {};
+    press[0].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].type = INPUT_MOUSE;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &press[0], sizeof(INPUT));
+    Sleep(30);
+    SendInput(1, &press[1], sizeof(INPUT));
+}
+
+void tapCentre(HWND window) {
+    const RECT r = screenRect(window);
+    tapAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+void pressKeys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> events;
+    for (WORD k : keys) {
+        INPUT in = {};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = k;
+        events.push_back(in);
+    }
+    for (auto k = keys.end(); k != keys.begin();) {
+        INPUT in = {};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = *--k;
+        in.ki.dwFlags = KEYEVENTF_KEYUP;
+        events.push_back(in);
+    }
+    for (INPUT& in : events) {
+        SendInput(1, &in, sizeof(INPUT));
+        Sleep(20);
+    }
+}
+
+Pixels screenPixels(const RECT& rect) {
+    HDC screen = GetDC(nullptr);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    Surface surface(screen, width, height);
+    BitBlt(surface.dc(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    return surface.read();
+}
+
+Pixels clientPixels(HWND window) { return screenPixels(clientOnScreen(window)); }
+
+// ---- KeyRecorder ----
+
+namespace {
+KeyRecorder* activeRecorder = nullptr;
+}  // namespace
+
+KeyRecorder::KeyRecorder(DWORD virtualKey) : key(virtualKey) {
+    activeRecorder = this;
+    hook = SetWindowsHookExW(WH_KEYBOARD_LL, &KeyRecorder::procedure, GetModuleHandleW(nullptr), 0);
+}
+
+KeyRecorder::~KeyRecorder() {
+    if (hook) UnhookWindowsHookEx(hook);
+    activeRecorder = nullptr;
+}
+
+LRESULT CALLBACK KeyRecorder::procedure(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && activeRecorder) {
+        const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        KeyRecorder& r = *activeRecorder;
+        if (event->vkCode == r.key) {
+            if (event->flags & LLKHF_UP)
+                ++r.keyUps;
+            else
+                ++r.keyDowns;
+            if (!(event->flags & LLKHF_INJECTED)) ++r.uninjected;
+            if (event->scanCode != 0 || event->dwExtraInfo != 0) ++r.odd;
+        }
+        (void)wParam;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+std::string sentence(const std::string& body, int damage) {
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    sum = (sum + static_cast<unsigned>(damage)) & 0xFF;
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", sum);
+    return "$" + body + "*" + digits + "\r\n";
+}
+
+}  // namespace pocketui

@@ -1,0 +1,79 @@
+// What the Pocket PC tests use to look at and drive real windows under Wine: in their own
+// process (the frame tests) and in the real program's (the program tests), where only window
+// messages that Wine carries between processes, the window tree, real input and the screen
+// reach.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/display/gdi_pixels.h"
+
+namespace pocketui {
+
+// Serves this thread's messages until `done` holds or `timeoutMs` passes; true when it held.
+// The bound only turns a hang into a failure.
+// A quit message met on the way is taken and counted, not passed on.
+bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
+void pumpFor(DWORD ms);
+// The quit messages the pumps took since the last call, and the code of the last one.
+int takeQuitMessages(int* lastCode = nullptr);
+
+// Texts, cut to 8 bits (the tests show ASCII only). Work across processes.
+std::string textOf(HWND window);
+std::string classOf(HWND window);
+std::vector<std::string> listLines(HWND list);
+std::string comboSelection(HWND combo);
+bool listHas(HWND list, const std::string& line);
+
+// The first descendant of `parent` of that class, or null.
+HWND findDescendant(HWND parent, const char* className);
+// The visible top-level windows of a class (and title, when given) that a process owns.
+std::vector<HWND> topLevelWindows(DWORD processId, const char* className, const char* title = nullptr);
+
+RECT screenRect(HWND window);
+RECT clientOnScreen(HWND window);
+
+// Real input, as a user gives it: the pointer moves there, presses and lets go.
+void tapAt(int x, int y);
+void tapCentre(HWND window);
+// Presses the keys in order and lets them go in reverse order.
+void pressKeys(std::initializer_list<WORD> keys);
+
+// The screen's pixels in `rect` (screen coordinates), as shown.
+Pixels screenPixels(const RECT& rect);
+// The pixels of a shown window's client area, as painted.
+Pixels clientPixels(HWND window);
+
+// Records the keyboard events that reach the system while it exists (a low-level hook), as
+// every program's input does. Only events of `virtualKey` are kept.
+class KeyRecorder {
+public:
+    explicit KeyRecorder(DWORD virtualKey);
+    ~KeyRecorder();
+    KeyRecorder(const KeyRecorder&) = delete;
+    KeyRecorder& operator=(const KeyRecorder&) = delete;
+
+    bool installed() const { return hook != nullptr; }
+    int downs() const { return keyDowns; }
+    int ups() const { return keyUps; }
+    int notInjected() const { return uninjected; }
+    // Scan code and extra information other than 0.
+    int unusual() const { return odd; }
+    void clear() { keyDowns = keyUps = uninjected = odd = 0; }
+
+private:
+    static LRESULT CALLBACK procedure(int code, WPARAM wParam, LPARAM lParam);
+    HHOOK hook = nullptr;
+    DWORD key;
+    int keyDowns = 0, keyUps = 0, uninjected = 0, odd = 0;
+};
+
+// An NMEA sentence with its checksum and line end; a nonzero `damage` alters the checksum.
+std::string sentence(const std::string& body, int damage = 0);
+
+}  // namespace pocketui

@@ -1,0 +1,452 @@
+// The real orbisk-pocket.exe end to end under Wine, on the test bed: the simulator on its COM
+// ports, taps and keys as real input, and the program looked at through its windows, its
+// sentence log, the screen and the key events it gives the system.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "display/status_renderer.h"
+#include "nmea/nmea_decoder.h"
+#include "tests/display/png_file.h"
+#include "tests/pocketpc/win/pocket_ui.h"
+#include "tests/support/sim_control.h"
+
+using namespace pocketui;
+
+namespace {
+
+// The program's controls and places, as a user finds them.
+constexpr int kTabsId = 10110;
+constexpr int kScanId = 10111, kOpenCloseId = 10112, kPortListId = 10102, kLogId = 10121;
+constexpr int kScanListId = 11120;
+constexpr int kScreenWidth = 240, kScreenHeight = 320, kNavigationBar = 26, kMenuBar = 26;
+
+class Program {
+public:
+    Program() {
+        std::wstring path;
+        for (const char* p = ORBISK_POCKET_PROGRAM; *p; ++p)
+            path.push_back(*p == '/' ? L'\\' : static_cast<wchar_t>(*p));
+        std::wstring commandLine = L"\"" + path + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        started = CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &info) != FALSE;
+        if (started) CloseHandle(info.hThread);
+    }
+    ~Program() {
+        if (!started) return;
+        if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(info.hProcess, 99);
+            WaitForSingleObject(info.hProcess, 10000);
+        }
+        CloseHandle(info.hProcess);
+    }
+    DWORD id() const { return info.dwProcessId; }
+    // The frame once it is shown with its pages, or null.
+    HWND waitForFrame(DWORD timeoutMs = 30000) {
+        HWND frame = nullptr;
+        pumpUntil([&] {
+            auto frames = topLevelWindows(id(), "OrbiskClass", "Orbisk");
+            frame = frames.empty() ? nullptr : frames.front();
+            return frame && findDescendant(frame, "GpsStausWndClass") && menuBar();
+        }, timeoutMs);
+        return frame;
+    }
+    HWND menuBar() {
+        auto bars = topLevelWindows(id(), "OrbiskCeButtonBar");
+        return bars.empty() ? nullptr : bars.front();
+    }
+    // The exit code, or STILL_ACTIVE when it has not ended within the time.
+    DWORD waitForExit(DWORD timeoutMs = 15000) {
+        pumpUntil([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(info.hProcess, &code);
+        return code;
+    }
+    bool started = false;
+
+private:
+    PROCESS_INFORMATION info = {};
+};
+
+// The program's windows.
+struct Screen {
+    explicit Screen(HWND frameWindow) : frame(frameWindow) {
+        tabs = GetDlgItem(frame, kTabsId);
+        setup = findDescendant(tabs, "GpsSetupWndClass");
+        status = findDescendant(tabs, "GpsStausWndClass");
+        log = GetDlgItem(setup, kLogId);
+    }
+    HWND control(int id) const { return GetDlgItem(setup, id); }
+    bool showsSetup() const { return IsWindowVisible(setup) && !IsWindowVisible(status); }
+    bool showsStatus() const { return !IsWindowVisible(setup) && IsWindowVisible(status); }
+    HWND frame, tabs, setup, status, log;
+};
+
+// A tab control like the program's, made here with the same class, style, size and tabs:
+// both draw in the control's default font, so the tabs fall in the same places. The program's
+// own cannot be asked: its item rectangles do not cross processes.
+struct TwinTabs {
+    explicit TwinTabs(HWND real) {
+        const RECT r = screenRect(real);
+        origin = {r.left, r.top};
+        holder = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, -2000, -2000, 400, 400, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | TCS_BOTTOM, 0, 0,
+                               r.right - r.left, r.bottom - r.top, holder, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+        const wchar_t* texts[] = {L"Setup", L"GPS Status"};
+        for (int i = 0; i < 2; ++i) {
+            TCITEMW item = {};
+            item.mask = TCIF_TEXT;
+            item.pszText = const_cast<wchar_t*>(texts[i]);
+            SendMessageW(twin, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+        }
+    }
+    ~TwinTabs() { DestroyWindow(holder); }
+    RECT item(int index) const {
+        RECT r = {};
+        SendMessageW(twin, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
+        OffsetRect(&r, origin.x, origin.y);
+        return r;
+    }
+    void tap(int index) const {
+        const RECT r = item(index);
+        tapAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    POINT origin;
+    HWND holder, twin;
+};
+
+// Taps the Tools button of the program's menu bar and then item `index` of its pop-up.
+bool chooseFromTools(Program& program, int index) {
+    HWND bar = program.menuBar();
+    if (!bar) return false;
+    const RECT b = screenRect(bar);
+    // The button holds the word "Tools" at the bar's left end.
+    tapAt(b.left + 18, (b.top + b.bottom) / 2);
+    HWND popup = nullptr;
+    if (!pumpUntil([&] {
+            auto popups = topLevelWindows(program.id(), "#32768");
+            popup = popups.empty() ? nullptr : popups.front();
+            return popup != nullptr;
+        }, 5000))
+        return false;
+    pumpFor(200);
+    const RECT p = screenRect(popup);
+    // "About...", a separator, "Exit": the first item at the top, the last at the bottom.
+    const int y = index == 0 ? p.top + 10 : p.bottom - 10;
+    tapAt(p.left + 30, y);
+    return true;
+}
+
+HWND waitForDialog(Program& program, const char* title, DWORD timeoutMs = 10000) {
+    HWND dialog = nullptr;
+    pumpUntil([&] {
+        auto dialogs = topLevelWindows(program.id(), "#32770", title);
+        dialog = dialogs.empty() ? nullptr : dialogs.front();
+        return dialog != nullptr;
+    }, timeoutMs);
+    return dialog;
+}
+
+HWND childWithText(HWND parent, const char* text) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (textOf(c) == text) return c;
+    return nullptr;
+}
+
+// A window of the test's own, to take the foreground away from the program.
+struct Elsewhere {
+    Elsewhere() {
+        window = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_POPUP | WS_VISIBLE | WS_BORDER, 400,
+                                 100, 200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~Elsewhere() { DestroyWindow(window); }
+    bool takeForeground() {
+        SetForegroundWindow(window);
+        return pumpUntil([&] { return GetForegroundWindow() == window; }, 3000);
+    }
+    HWND window;
+};
+
+std::string outputPath(const char* name) {
+    return std::string(ORBISK_TEST_OUTPUT_DIR) + "\\" + name;
+}
+
+bool sameRect(const RECT& r, int left, int top, int right, int bottom) {
+    return r.left == left && r.top == top && r.right == right && r.bottom == bottom;
+}
+
+int countPixels(const Pixels& p, const RECT& area, std::uint32_t rgb) {
+    int n = 0;
+    for (int y = area.top; y < area.bottom && y < p.height; ++y)
+        for (int x = area.left; x < area.right && x < p.width; ++x)
+            if (p.at(x, y) == rgb) ++n;
+    return n;
+}
+
+class PocketProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_BED();
+        ASSERT_TRUE(SimControl::reset());
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TAB_CLASSES};
+        InitCommonControlsEx(&controls);
+    }
+};
+
+}  // namespace
+
+TEST_F(PocketProgram, ScanOpenAndTheTabsDecideWhetherTheStatusPageListens) {
+    // A receiver on COM3 with a fix from the start; every other port fails to open, so the
+    // scan passes them at once.
+    for (int n = 1; n <= 11; ++n) {
+        if (n == 3) continue;
+        ASSERT_TRUE(SimControl::commandOk("port COM" + std::to_string(n) + " absent"));
+    }
+    ASSERT_TRUE(SimControl::commandOk(
+        "port COM3 scenario rate=4800 start=2026-12-21T08:00:00Z clock=2026-12-21T08:01:00Z"));
+
+    Program program;
+    ASSERT_TRUE(program.started);
+    HWND frame = program.waitForFrame();
+    ASSERT_NE(frame, nullptr);
+    Screen screen(frame);
+    ASSERT_NE(screen.status, nullptr);
+    ASSERT_NE(screen.log, nullptr);
+
+    // The frame beside its menu bar on the device's screen, the tab control 26 shorter than
+    // the client area it was made in, the pages h - k - 28 high.
+    EXPECT_TRUE(sameRect(screenRect(frame), 0, kNavigationBar, kScreenWidth, kScreenHeight - kMenuBar));
+    EXPECT_TRUE(sameRect(screenRect(program.menuBar()), 0, kScreenHeight - kMenuBar, kScreenWidth, kScreenHeight));
+    const int h = kScreenHeight - kNavigationBar;
+    EXPECT_TRUE(sameRect(screenRect(screen.tabs), -3, kNavigationBar, kScreenWidth, kNavigationBar + h - 26));
+    TwinTabs twin(screen.tabs);
+    const int k = twin.item(0).bottom - twin.item(0).top;
+    for (HWND page : {screen.setup, screen.status})
+        EXPECT_TRUE(sameRect(screenRect(page), 0, kNavigationBar, kScreenWidth, kNavigationBar + h - k - 28));
+
+    // After start: the Setup page, the status page hidden.
+    EXPECT_TRUE(screen.showsSetup());
+
+    tapCentre(screen.control(kScanId));
+    HWND scan = waitForDialog(program, "Dialog");
+    ASSERT_NE(scan, nullptr);
+    HWND scanList = GetDlgItem(scan, kScanListId);
+    ASSERT_TRUE(pumpUntil([&] { return listHas(scanList, "Scan completed!"); }, 60000));
+    const std::vector<std::string> lines = listLines(scanList);
+    ASSERT_EQ(lines.size(), 12u);
+    for (int n = 1; n <= 11; ++n)
+        EXPECT_EQ(lines[n - 1], "Scan COM" + std::to_string(n) + (n == 3 ? "...Found GPS!" : "...(Open failed)"));
+    HWND done = childWithText(scan, "Done");
+    ASSERT_NE(done, nullptr);
+    tapCentre(done);
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(scan); }, 5000));
+    EXPECT_EQ(comboSelection(screen.control(kPortListId)), "COM3:");
+
+    KeyRecorder keys(VK_LBUTTON);
+    ASSERT_TRUE(keys.installed());
+    tapCentre(screen.control(kOpenCloseId));
+    ASSERT_TRUE(pumpUntil([&] { return listLines(screen.log).size() >= 8; }, 15000));
+    EXPECT_EQ(listLines(screen.log).front(), "GPS Open...");
+    EXPECT_EQ(textOf(screen.control(kOpenCloseId)), "Close GPS");
+    // The receiver talks, but the status page is not a listener: nothing counts as activity.
+    pumpFor(2000);
+    EXPECT_EQ(keys.downs(), 0);
+
+    twin.tap(1);
+    ASSERT_TRUE(pumpUntil([&] { return screen.showsStatus(); }, 5000));
+    // Each update: one silent key-down of virtual key 1, never a key-up.
+    EXPECT_TRUE(pumpUntil([&] { return keys.downs() >= 4; }, 10000));
+    EXPECT_EQ(keys.ups(), 0);
+    EXPECT_EQ(keys.notInjected(), 0);
+    EXPECT_EQ(keys.unusual(), 0);
+    // The page shows the receiver's data: the date drawn beside its caption, and the used
+    // satellites' blue bars in the band.
+    pumpFor(500);
+    const Pixels shown = clientPixels(screen.status);
+    writePng(outputPath("pocket-status-live.png"), shown.width, shown.height, shown.values);
+    EXPECT_GT(countPixels(shown, RECT{165, 13, 240, 30}, 0x000000), 20);
+    EXPECT_GT(countPixels(shown, RECT{0, 150, 240, 186}, 0x0000C8), 50);
+    EXPECT_GT(countPixels(shown, RECT{0, 0, 148, 148}, 0x0000FF), 10);
+
+    twin.tap(0);
+    ASSERT_TRUE(pumpUntil([&] { return screen.showsSetup(); }, 5000));
+    pumpFor(500);
+    const int downsAfterSetup = keys.downs();
+    const size_t logged = listLines(screen.log).size();
+    pumpFor(2500);
+    EXPECT_EQ(keys.downs(), downsAfterSetup);
+    // The receiver stays open across the tabs.
+    EXPECT_GT(listLines(screen.log).size(), logged);
+    EXPECT_EQ(textOf(screen.control(kOpenCloseId)), "Close GPS");
+
+    // Tools, Exit.
+    ASSERT_TRUE(chooseFromTools(program, 2));
+    EXPECT_EQ(program.waitForExit(), 0u);
+    EXPECT_EQ(SimControl::status("COM3", "open"), "0");
+}
+
+TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdate) {
+    Program program;
+    ASSERT_TRUE(program.started);
+    HWND frame = program.waitForFrame();
+    ASSERT_NE(frame, nullptr);
+    Screen screen(frame);
+    tapCentre(screen.control(kOpenCloseId));
+    ASSERT_TRUE(pumpUntil([&] { return textOf(screen.control(kOpenCloseId)) == "Close GPS"; }, 10000));
+    TwinTabs(screen.tabs).tap(1);
+    ASSERT_TRUE(pumpUntil([&] { return screen.showsStatus(); }, 5000));
+    KeyRecorder keys(VK_LBUTTON);
+    ASSERT_TRUE(keys.installed());
+
+    const std::string gsv = "GPGSV,1,1,03,05,45,090,40,12,30,200,35,24,10,300,20";
+    const std::string rmc = "GPRMC,083000.00,A,2502.1234,N,12130.5678,E,10.0,90.0,211226,,,A";
+    const std::string gga = "GPGGA,083000.00,2502.1234,N,12130.5678,E,1,08,0.9,57.3,M,15.0,M,,";
+    const std::string gsa = "GPGSA,A,3,05,12,,,,,,,,,,,1.6,0.9,1.3";
+    const std::string badGga = "GPGGA,083001.00,2502.1234,N,12130.5678,E,1,08,0.9,999.0,M,15.0,M,,";
+    const std::vector<std::string> opened = {"GPS Open..."};
+
+    // An RMC before any complete GSV cycle is not used; a GSV with a wrong checksum is not
+    // decoded, so the RMC after it is still refused.
+    ASSERT_TRUE(SimControl::feed("COM1", sentence(rmc)));
+    ASSERT_TRUE(SimControl::feed("COM1", sentence(gsv, 1)));
+    ASSERT_TRUE(SimControl::feed("COM1", sentence(rmc)));
+    pumpFor(1500);
+    EXPECT_EQ(listLines(screen.log), opened);
+    EXPECT_EQ(keys.downs(), 0);
+
+    // Then a whole cycle: every decoded sentence is logged up to its checksum and makes one
+    // update, and each update one key-down.
+    std::vector<std::string> expected = opened;
+    int updates = 0;
+    for (const std::string& body : {gsv, rmc, gga, gsa}) {
+        ASSERT_TRUE(SimControl::feed("COM1", sentence(body)));
+        expected.push_back("$" + body);
+        ++updates;
+        EXPECT_TRUE(pumpUntil([&] { return keys.downs() >= updates; }, 5000)) << body;
+        EXPECT_TRUE(pumpUntil([&] { return listLines(screen.log).size() >= expected.size(); }, 5000));
+    }
+    ASSERT_TRUE(SimControl::feed("COM1", sentence(badGga, 3)));
+    pumpFor(1500);
+    EXPECT_EQ(listLines(screen.log), expected);
+    EXPECT_EQ(keys.downs(), 4);
+    EXPECT_EQ(keys.ups(), 0);
+    EXPECT_EQ(keys.notInjected(), 0);
+
+    // The page shows exactly the fix of the decoded sentences, drawn here by the same
+    // renderer: the bad GGA's altitude of 999 m would show.
+    GpsFix fix{};
+    NmeaDecoder decoder;
+    for (const std::string& body : {gsv, rmc, gga, gsa}) {
+        const std::string line = sentence(body).substr(0, sentence(body).size() - 1);  // up to CR
+        decoder.decode(line.c_str(), static_cast<int>(line.size()), &fix);
+    }
+    ASSERT_EQ(fix.status, 'A');
+    const RECT page = clientOnScreen(screen.status);
+    HWND canvas = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, -2000, -2000, page.right - page.left,
+                                  page.bottom - page.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    StatusRenderer renderer;
+    ASSERT_TRUE(renderer.attach(GetModuleHandleW(nullptr), canvas));
+    renderer.setPortOpen(1);
+    renderer.setFix(&fix);
+    renderer.render();
+    HDC screenDc = GetDC(nullptr);
+    Surface expectedView(screenDc, page.right - page.left, page.bottom - page.top);
+    renderer.present(expectedView.dc());
+    ReleaseDC(nullptr, screenDc);
+    const Pixels want = expectedView.read();
+    pumpFor(300);
+    const Pixels shown = clientPixels(screen.status);
+    const Box differing = differences(want, shown, 0, 0, want.width, want.height);
+    if (!differing.empty()) {
+        writePng(outputPath("pocket-status-expected.png"), want.width, want.height, want.values);
+        writePng(outputPath("pocket-status-shown.png"), shown.width, shown.height, shown.values);
+    }
+    EXPECT_TRUE(differing.empty()) << differing.count << " pixels differ in (" << differing.left << ","
+                                   << differing.top << ")-(" << differing.right << "," << differing.bottom << ")";
+    renderer.detach();
+    DestroyWindow(canvas);
+
+    // Back on the Setup page the receiver goes on, the status page hears nothing.
+    TwinTabs(screen.tabs).tap(0);
+    ASSERT_TRUE(pumpUntil([&] { return screen.showsSetup(); }, 5000));
+    ASSERT_TRUE(SimControl::feed("COM1", sentence(gga)));
+    EXPECT_TRUE(pumpUntil([&] { return listLines(screen.log).size() == expected.size() + 1; }, 5000));
+    pumpFor(500);
+    EXPECT_EQ(keys.downs(), 4);
+
+    // Ctrl+Q with the focus on one of the page's controls.
+    tapCentre(screen.log);
+    pumpFor(300);
+    pressKeys({VK_CONTROL, 'Q'});
+    EXPECT_EQ(program.waitForExit(), 0u);
+}
+
+TEST_F(PocketProgram, AboutOpensFullScreenFromToolsAndCtrlAAndDoneEndsIt) {
+    Program program;
+    ASSERT_TRUE(program.started);
+    HWND frame = program.waitForFrame();
+    ASSERT_NE(frame, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0) {
+            ASSERT_TRUE(chooseFromTools(program, 0));
+        } else {
+            tapCentre(Screen(frame).log);
+            pumpFor(200);
+            pressKeys({VK_CONTROL, 'A'});
+        }
+        HWND about = waitForDialog(program, "About");
+        ASSERT_NE(about, nullptr) << round;
+        EXPECT_TRUE(sameRect(screenRect(about), 0, kNavigationBar, kScreenWidth, kScreenHeight)) << round;
+        HWND done = childWithText(about, "Done");
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(GetDlgCtrlID(done), IDOK);
+        pumpFor(300);
+        tapCentre(done);
+        EXPECT_TRUE(pumpUntil([&] { return !IsWindow(about); }, 5000)) << round;
+        EXPECT_TRUE(IsWindow(frame));
+    }
+    pressKeys({VK_CONTROL, 'Q'});
+    EXPECT_EQ(program.waitForExit(), 0u);
+}
+
+TEST_F(PocketProgram, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
+    Program first;
+    ASSERT_TRUE(first.started);
+    HWND frame = first.waitForFrame();
+    ASSERT_NE(frame, nullptr);
+    Elsewhere elsewhere;
+
+    ASSERT_TRUE(elsewhere.takeForeground());
+    {
+        Program second;
+        ASSERT_TRUE(second.started);
+        EXPECT_EQ(second.waitForExit(), 0u);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return GetForegroundWindow() == frame; }, 3000));
+    EXPECT_EQ(topLevelWindows(first.id(), "OrbiskClass").size(), 1u);
+
+    // With its About box open, the first copy comes forward with the box in front.
+    ASSERT_TRUE(chooseFromTools(first, 0));
+    HWND about = waitForDialog(first, "About");
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(elsewhere.takeForeground());
+    {
+        Program third;
+        ASSERT_TRUE(third.started);
+        EXPECT_EQ(third.waitForExit(), 0u);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return GetForegroundWindow() == about; }, 3000));
+    tapCentre(childWithText(about, "Done"));
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(about); }, 5000));
+
+    ASSERT_TRUE(chooseFromTools(first, 2));
+    EXPECT_EQ(first.waitForExit(), 0u);
+}
