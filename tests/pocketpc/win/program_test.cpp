@@ -450,3 +450,129 @@ TEST_F(PocketProgram, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
     ASSERT_TRUE(chooseFromTools(first, 2));
     EXPECT_EQ(first.waitForExit(), 0u);
 }
+
+namespace {
+
+struct LoadedProgram {
+    LoadedProgram() {
+        std::wstring path;
+        for (const char* p = ORBISK_POCKET_PROGRAM; *p; ++p)
+            path.push_back(*p == '/' ? L'\\' : static_cast<wchar_t>(*p));
+        module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    }
+    ~LoadedProgram() {
+        if (module) FreeLibrary(module);
+    }
+    // The resource's bytes in language 1028, or none.
+    std::vector<std::uint8_t> bytes(const wchar_t* type, int id) const {
+        HRSRC found = FindResourceExW(module, type, MAKEINTRESOURCEW(id),
+                                      MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL));
+        if (!found) return {};
+        const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found)));
+        return std::vector<std::uint8_t>(data, data + SizeofResource(module, found));
+    }
+    std::vector<WORD> languages(const wchar_t* type, int id) const {
+        std::vector<WORD> found;
+        EnumResourceLanguagesW(module, type, MAKEINTRESOURCEW(id), &LoadedProgram::collect,
+                               reinterpret_cast<LONG_PTR>(&found));
+        return found;
+    }
+    static BOOL CALLBACK collect(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR list) {
+        reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
+        return TRUE;
+    }
+    HMODULE module = nullptr;
+};
+
+std::uint16_t wordAt(const std::vector<std::uint8_t>& b, size_t i) {
+    return static_cast<std::uint16_t>(b[2 * i] | b[2 * i + 1] << 8);
+}
+
+std::string stringOf(HMODULE module, UINT id) {
+    wchar_t text[300] = {};
+    LoadStringW(module, id, text, 299);
+    std::string s;
+    for (const wchar_t* p = text; *p; ++p) s.push_back(static_cast<char>(*p));
+    return s;
+}
+
+}  // namespace
+
+TEST(PocketProgramResources, AreThoseTheShellAndTheFrameLookForInLanguage1028) {
+    LoadedProgram program;
+    ASSERT_NE(program.module, nullptr);
+    const WORD traditionalChinese = 1028;
+    struct Wanted {
+        const wchar_t* type;
+        int id;
+    };
+    // String ids 101 and 102 are in block 7, 40010 in block 2501.
+    for (const Wanted w : {Wanted{RT_STRING, 7}, Wanted{RT_STRING, 2501}, Wanted{RT_GROUP_ICON, 102},
+                           Wanted{RT_MENU, 103}, Wanted{RT_RCDATA, 103}, Wanted{RT_ACCELERATOR, 101},
+                           Wanted{RT_DIALOG, 104}, Wanted{RT_DIALOG, 107}, Wanted{RT_BITMAP, 106}}) {
+        EXPECT_EQ(program.languages(w.type, w.id), std::vector<WORD>{traditionalChinese})
+            << reinterpret_cast<UINT_PTR>(w.type) << " " << w.id;
+    }
+    EXPECT_EQ(stringOf(program.module, 101), "OrbiskClass");
+    EXPECT_EQ(stringOf(program.module, 102), "Orbisk");
+    EXPECT_EQ(stringOf(program.module, 40010), "Tools");
+
+    // The menu-bar description: nine 16-bit words.
+    const auto bar = program.bytes(RT_RCDATA, 103);
+    ASSERT_EQ(bar.size(), 18u);
+    const std::uint16_t words[9] = {103, 1, 0xFFFE, 40008, 4, 0x18, 40010, 0, 0};
+    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(wordAt(bar, i), words[i]) << "word " << i + 1;
+
+    // Menu 103: one pop-up, "Tools": "About..." 40001, a separator, "Exit" 40005.
+    HMENU menu = LoadMenuW(program.module, MAKEINTRESOURCEW(103));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 1);
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, 0, text, 63, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"Tools");
+    HMENU tools = GetSubMenu(menu, 0);
+    ASSERT_NE(tools, nullptr);
+    ASSERT_EQ(GetMenuItemCount(tools), 3);
+    GetMenuStringW(tools, 0, text, 63, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"About...");
+    EXPECT_EQ(GetMenuItemID(tools, 0), 40001u);
+    EXPECT_TRUE(GetMenuState(tools, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    GetMenuStringW(tools, 2, text, 63, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"Exit");
+    EXPECT_EQ(GetMenuItemID(tools, 2), 40005u);
+    DestroyMenu(menu);
+
+    // Accelerators 101, as stored: flags, key, command and padding, 8 bytes each; the last
+    // entry marked with 0x80.
+    const auto keys = program.bytes(RT_ACCELERATOR, 101);
+    ASSERT_EQ(keys.size(), 16u);
+    EXPECT_EQ(wordAt(keys, 0), 0x0B);
+    EXPECT_EQ(wordAt(keys, 1), 'A');
+    EXPECT_EQ(wordAt(keys, 2), 40001);
+    EXPECT_EQ(wordAt(keys, 4), 0x8B);
+    EXPECT_EQ(wordAt(keys, 5), 'Q');
+    EXPECT_EQ(wordAt(keys, 6), 40004);
+
+    // The About box and the scan dialog: pop-ups with caption, system menu, modal frame and
+    // own font, at (0, 0), 187 x 98 and 187 x 94 dialog units.
+    struct Dialog {
+        int id, height;
+    };
+    for (const Dialog d : {Dialog{104, 98}, Dialog{107, 94}}) {
+        const auto t = program.bytes(RT_DIALOG, d.id);
+        ASSERT_GE(t.size(), 18u);
+        const std::uint32_t style = wordAt(t, 0) | static_cast<std::uint32_t>(wordAt(t, 1)) << 16;
+        EXPECT_EQ(style, 0x80C800C0u) << d.id;
+        EXPECT_EQ(wordAt(t, 5), 0) << d.id;
+        EXPECT_EQ(wordAt(t, 6), 0) << d.id;
+        EXPECT_EQ(wordAt(t, 7), 187) << d.id;
+        EXPECT_EQ(wordAt(t, 8), d.height) << d.id;
+    }
+
+    // The background picture, 242 x 244 at 8 bits a pixel.
+    const auto picture = program.bytes(RT_BITMAP, 106);
+    ASSERT_GE(picture.size(), 16u);
+    EXPECT_EQ(wordAt(picture, 2), 242);
+    EXPECT_EQ(wordAt(picture, 4), 244);
+    EXPECT_EQ(wordAt(picture, 7), 8);
+}
