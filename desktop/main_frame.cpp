@@ -1,0 +1,166 @@
+#include "desktop/main_frame.h"
+
+#include <commctrl.h>
+
+#include <new>
+
+#include "engine/gps_engine.h"
+#include "shell/about_dialog.h"
+#include "shell/app_messages.h"
+#include "shell/module_values.h"
+#include "shell/resource_ids.h"
+
+namespace {
+
+// Room for the class name and the title.
+constexpr int kNameCapacity = 100;
+
+// Brings the running copy forward. Windows CE programs pass the frame's handle with its lowest
+// bit set, which there also activates the frame's foremost owned window; on desktop Windows
+// that value names no window (or another one), so the desktop asks for that owned window
+// itself. A minimized copy is restored, or bringing it forward would show nothing.
+void bringForward(HWND running) {
+    if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
+    SetForegroundWindow(GetLastActivePopup(running));
+}
+
+}  // namespace
+
+bool MainFrame::initInstance(HINSTANCE instance, LPSTR, int showCommand) {
+    theInstance = instance;
+    char className[kNameCapacity] = {};
+    char title[kNameCapacity] = {};
+    LoadString(instance, IDS_DESKTOP_CLASS_NAME, className, kNameCapacity);
+    LoadString(instance, IDS_DESKTOP_TITLE, title, kNameCapacity);
+
+    if (HWND running = FindWindow(className, nullptr)) {
+        bringForward(running);
+        return false;
+    }
+
+    WNDCLASSEX frameClass = {};
+    frameClass.cbSize = sizeof frameClass;
+    frameClass.style = CS_HREDRAW | CS_VREDRAW;
+    frameClass.lpfnWndProc = windowProcedure;
+    frameClass.hInstance = instance;
+    frameClass.hIcon = LoadIcon(instance, MAKEINTRESOURCE(IDI_DESKTOP_PROGRAM));
+    // The same icon, in the image the resource holds for the small size.
+    frameClass.hIconSm = static_cast<HICON>(LoadImage(instance, MAKEINTRESOURCE(IDI_DESKTOP_PROGRAM),
+                                                      IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                      GetSystemMetrics(SM_CYSMICON), 0));
+    frameClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    frameClass.lpszMenuName = MAKEINTRESOURCE(IDM_DESKTOP_MENU);
+    frameClass.lpszClassName = className;
+    if (!RegisterClassEx(&frameClass)) return false;
+
+    if (!CreateWindowEx(0, className, title, kFrameStyle, CW_USEDEFAULT, CW_USEDEFAULT, kFrameWidth,
+                        kFrameHeight, nullptr, nullptr, instance, this))
+        return false;
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    return true;
+}
+
+LRESULT MainFrame::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            onCreate();
+            return 0;
+        case WM_DESTROY:
+            onDestroy();
+            return 0;
+        case WM_PAINT:
+            onPaint();
+            return 0;
+        case WM_NOTIFY:
+            return 0;
+        case WM_COMMAND:
+            onCommand(LOWORD(wParam));
+            return 0;
+        case WM_GPS_OPENED:
+            statusPanel.activate(1);
+            return DefWindowProc(hwnd, message, wParam, lParam);
+        case WM_GPS_CLOSED:
+            statusPanel.activate(0);
+            return DefWindowProc(hwnd, message, wParam, lParam);
+        default:
+            return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+void MainFrame::onCreate() {
+    // Without an engine the program still runs; the panels then show and open nothing.
+    theEngine = new (std::nothrow) GpsEngine;
+
+    INITCOMMONCONTROLSEX controls = {};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_USEREX_CLASSES | ICC_COOL_CLASSES;
+    InitCommonControlsEx(&controls);
+
+    RECT rect = {};
+    GetClientRect(window, &rect);
+    rect.left = kSetupPanelLeft;
+    rect.right = kSetupPanelRight;
+    setupPanel.create(theInstance, window, rect);
+    ShowWindow(setupPanel.window, SW_SHOWNORMAL);
+
+    rect.top += kStatusPanelTopOffset;
+    rect.left = kStatusPanelLeft;
+    rect.right = kStatusPanelRight;
+    statusPanel.create(theInstance, window, rect);
+    statusPanel.activate(1);
+}
+
+// The panels go first: the status panel's record belongs to the engine's port, and the setup
+// panel's command writer uses the port's device.
+void MainFrame::onDestroy() {
+    if (setupPanel.window) DestroyWindow(setupPanel.window);
+    setupPanel.window = nullptr;
+    if (statusPanel.window) DestroyWindow(statusPanel.window);
+    statusPanel.window = nullptr;
+    if (theEngine && theEngine->isOpen()) theEngine->close();
+    delete theEngine;
+    theEngine = nullptr;
+    PostQuitMessage(0);
+}
+
+void MainFrame::onCommand(int id) {
+    switch (id) {
+        case IDM_DESKTOP_ABOUT: {
+            AboutDialog about;
+            about.runModal(IDD_DESKTOP_ABOUT, window);
+            break;
+        }
+        case IDM_DESKTOP_EXIT:
+            SendMessage(window, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void MainFrame::onPaint() {
+    PAINTSTRUCT ps;
+    BeginPaint(window, &ps);
+    EndPaint(window, &ps);
+}
+
+int runDesktopProgram(HINSTANCE instance, LPSTR commandLine, int showCommand) {
+    MainFrame frame;
+    if (!frame.initInstance(instance, commandLine, showCommand)) return 0;
+
+    HACCEL accelerators = LoadAccelerators(instance, MAKEINTRESOURCE(IDA_DESKTOP_ACCELERATORS));
+    MSG message = {};
+    // GetMessage gives -1 on an error; taking that for a message would spin.
+    while (GetMessage(&message, nullptr, 0, 0) > 0) {
+        // The keystroke may be addressed to any control of the frame (the button just
+        // clicked, say); the accelerators belong to the frame, which gets their commands.
+        if (!TranslateAccelerator(frame.window ? frame.window : message.hwnd, accelerators,
+                                  &message)) {
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}

@@ -1,0 +1,283 @@
+#include "tests/e2e/program_driver.h"
+
+#include <tlhelp32.h>
+
+#include <cstdio>
+
+namespace driver {
+
+bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+void pause(DWORD ms) {
+    const DWORD start = GetTickCount();
+    waitUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+}
+
+double nowMs() {
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+Program::~Program() {
+    if (!process) return;
+    if (running()) {
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, 5000);
+    }
+    CloseHandle(process);
+}
+
+bool Program::start(const std::string& exe) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION info = {};
+    std::string commandLine = "\"" + exe + "\"";
+    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process = info.hProcess;
+    processId = info.dwProcessId;
+    return true;
+}
+
+bool Program::running() const {
+    return process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+}
+
+bool Program::waitForExit(DWORD timeoutMs, DWORD* code) {
+    if (!process) return false;
+    const bool ended = waitUntil([&] { return !running(); }, timeoutMs);
+    if (ended && code) GetExitCodeProcess(process, code);
+    return ended;
+}
+
+int Program::threads() const { return threadsOf(processId); }
+
+namespace {
+struct TopSearch {
+    DWORD pid;
+    const char* className;
+    const char* title;
+    HWND found;
+};
+BOOL CALLBACK matchTop(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<TopSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->pid) return TRUE;
+    if (classOf(window) != search->className) return TRUE;
+    if (search->title && textOf(window) != search->title) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+}  // namespace
+
+HWND Program::topWindow(const char* className, const char* title) const {
+    TopSearch search{processId, className, title, nullptr};
+    EnumWindows(&matchTop, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND Program::waitForTopWindow(const char* className, const char* title, DWORD timeoutMs) const {
+    HWND found = nullptr;
+    waitUntil([&] { return (found = topWindow(className, title)) != nullptr && IsWindowVisible(found); },
+              timeoutMs);
+    return found;
+}
+
+int threadsOf(DWORD pid) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == pid) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+namespace {
+struct ChildSearch {
+    const char* className;
+    const char* text;
+    int id;
+    HWND found;
+};
+BOOL CALLBACK matchChild(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<ChildSearch*>(context);
+    if (search->className) {
+        if (_stricmp(classOf(window).c_str(), search->className) != 0) return TRUE;
+        if (search->text && textOf(window) != search->text) return TRUE;
+    } else if (GetDlgCtrlID(window) != search->id) {
+        return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+}
+}  // namespace
+
+HWND childWithText(HWND parent, const char* className, const char* text) {
+    ChildSearch search{className, text, 0, nullptr};
+    EnumChildWindows(parent, &matchChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND childWithId(HWND parent, int id) {
+    ChildSearch search{nullptr, nullptr, id, nullptr};
+    EnumChildWindows(parent, &matchChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string textOf(HWND window) {
+    char text[512] = {};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 2000, &result);
+    return text;
+}
+
+std::string classOf(HWND window) {
+    char name[128] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+namespace {
+// Cross-process list texts come back as UTF-16 under Wine whichever call asks, so the UTF-16
+// calls are used and the (ASCII) texts narrowed.
+std::string narrow(const wchar_t* text) {
+    std::string out;
+    for (; *text; ++text) out.push_back(static_cast<char>(*text & 0xFF));
+    return out;
+}
+}  // namespace
+
+std::vector<std::string> listLines(HWND list) {
+    std::vector<std::string> lines;
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[1024] = {};
+        if (SendMessageW(list, LB_GETTEXTLEN, i, 0) >= 1023) continue;
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        lines.push_back(narrow(text));
+    }
+    return lines;
+}
+
+std::string comboSelection(HWND combo) {
+    const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (selected == CB_ERR) return "";
+    wchar_t text[256] = {};
+    if (SendMessageW(combo, CB_GETLBTEXTLEN, selected, 0) >= 255) return "";
+    SendMessageW(combo, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(text));
+    return narrow(text);
+}
+
+void click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+void menuCommand(HWND frame, int id) { PostMessageA(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+bool responsive(HWND window, DWORD timeoutMs) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result) != 0;
+}
+
+void pressChord(const std::vector<WORD>& keys) {
+    std::vector<INPUT> inputs;
+    for (WORD key : keys) {
+        INPUT down = {};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wVk = key;
+        inputs.push_back(down);
+    }
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+        INPUT up = {};
+        up.type = INPUT_KEYBOARD;
+        up.ki.wVk = *it;
+        up.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+bool bringToFront(HWND window) {
+    SetForegroundWindow(window);
+    return waitUntil([&] { return GetForegroundWindow() == window; }, 5000);
+}
+
+Pixels clientPixels(HWND window, int width, int height) {
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    HDC screen = GetDC(nullptr);
+    Surface surface(screen, width, height);
+    BitBlt(surface.dc(), 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    return surface.read();
+}
+
+RECT rectInParent(HWND child) {
+    RECT r = {};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool runUnix(const std::string& shellCommand, const std::string& scratchFolder, DWORD timeoutMs) {
+    // Wine starts programs of its host system too, but hands back no handle that tells when
+    // they end: the command leaves a mark in the scratch folder (a Z: path) when it is done.
+    static unsigned sequence = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "\\unix-%08lx-%u.done", GetCurrentProcessId(), ++sequence);
+    const std::string mark = scratchFolder + name;
+    std::string unixMark = mark.substr(2);
+    for (char& c : unixMark)
+        if (c == '\\') c = '/';
+    DeleteFileA(mark.c_str());
+    std::string commandLine =
+        "Z:\\bin\\sh -c \"" + shellCommand + "; echo $? > " + unixMark + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    std::string status;
+    const bool ended = waitUntil(
+        [&] {
+            HANDLE h = CreateFileA(mark.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+            if (h == INVALID_HANDLE_VALUE) return false;
+            char text[16] = {};
+            DWORD n = 0;
+            ReadFile(h, text, sizeof text - 1, &n, nullptr);
+            CloseHandle(h);
+            if (n == 0) return false;
+            status = text;
+            return true;
+        },
+        timeoutMs);
+    DeleteFileA(mark.c_str());
+    return ended && status.rfind("0", 0) == 0;
+}
+
+}  // namespace driver

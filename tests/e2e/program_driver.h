@@ -1,0 +1,83 @@
+// Driving a real Orbisk program from outside, as a user would: it runs as its own process in
+// the same Wine prefix, and the test finds its windows, clicks its buttons, picks its menu
+// commands, types keys and reads what its controls and the screen show.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/display/gdi_pixels.h"
+
+namespace driver {
+
+// Serves this thread's messages until `done` holds; false after `timeoutMs`.
+bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
+void pause(DWORD ms);
+double nowMs();
+
+// One run of a program.
+class Program {
+public:
+    Program() = default;
+    ~Program();  // a program still running at the end of a test is ended
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Starts `exe` (a Windows path) with the show command SW_SHOWNORMAL.
+    bool start(const std::string& exe);
+    bool running() const;
+    // Waits for the process to end; false on time-out. `code` receives its exit code.
+    bool waitForExit(DWORD timeoutMs, DWORD* code);
+    DWORD pid() const { return processId; }
+    int threads() const;
+
+    // The first top-level window of this process with that class (and title, when given).
+    HWND topWindow(const char* className, const char* title = nullptr) const;
+    HWND waitForTopWindow(const char* className, const char* title = nullptr,
+                          DWORD timeoutMs = 20000) const;
+
+private:
+    HANDLE process = nullptr;
+    DWORD processId = 0;
+};
+
+// Threads of a process right now.
+int threadsOf(DWORD pid);
+
+// The child (at any depth) with that class and text, or with that control id.
+HWND childWithText(HWND parent, const char* className, const char* text);
+HWND childWithId(HWND parent, int id);
+
+std::string textOf(HWND window);
+std::string classOf(HWND window);
+std::vector<std::string> listLines(HWND list);
+std::string comboSelection(HWND combo);
+
+// What a user's click on a push button does.
+void click(HWND button);
+// What picking a menu item does.
+void menuCommand(HWND frame, int id);
+// Answers within `timeoutMs` (the window's thread serves its messages).
+bool responsive(HWND window, DWORD timeoutMs = 1000);
+
+// Types keys into the foreground window: each entry is a virtual key, pressed in order and
+// released in reverse.
+void pressChord(const std::vector<WORD>& keys);
+bool bringToFront(HWND window);
+
+// The screen's pixels under the client area of `window`, from its top-left corner.
+Pixels clientPixels(HWND window, int width, int height);
+
+// The position of a child's window in its parent's client area.
+RECT rectInParent(HWND child);
+
+// Runs a command of the machine Wine runs on (a Unix shell command line); true when it ended
+// with status 0 within the time-out. `scratchFolder` (a Z: path) receives a mark file.
+bool runUnix(const std::string& shellCommand, const std::string& scratchFolder,
+             DWORD timeoutMs = 10000);
+
+}  // namespace driver
