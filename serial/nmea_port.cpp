@@ -91,6 +91,9 @@ void NmeaPort::log(HWND list, const char* text, int length) {
 
     SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(logTopIndex(count)), 0);
     SendMessage(list, WM_SETREDRAW, TRUE, 0);
+    // Turning redraw back on paints nothing by itself: what changed meanwhile (the scroll to
+    // the new top, the new line) is painted only once the list is invalidated.
+    InvalidateRect(list, nullptr, TRUE);
 }
 
 void NmeaPort::gridPosition(double& easting, double& northing) const {

@@ -12,6 +12,7 @@
 #include "celayer/ce_shell.h"
 #include "celayer/ce_shell_settings.h"
 #include "engine/gps_engine.h"
+#include "serial/nmea_port.h"
 #include "pocketpc/frame_layout.h"
 #include "pocketpc/main_frame.h"
 #include "shell/module_values.h"
@@ -406,4 +407,26 @@ TEST_F(PocketFrame, ASecondStartFindsTheFirstByClassAndTitleAndBringsItForward) 
     EXPECT_FALSE(second.initInstance(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""), SW_SHOWNORMAL));
     EXPECT_EQ(second.window, nullptr);
     EXPECT_EQ(GetForegroundWindow(), frame->window);
+}
+
+TEST_F(PocketFrame, TheSetupPagesLogShowsTheLinesItHoldsWhileTheyStream) {
+    HWND log = GetDlgItem(frame->setupPanel.window, 10121);
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(SimControl::commandOk("port COM2 scenario rate=4800 fast"));
+    ASSERT_EQ(theEngine->open(L"COM2:", 4800, 0), 1);
+    theEngine->port()->logWindow = log;
+    SetForegroundWindow(frame->window);
+    // Enough lines that the list has scrolled many times over.
+    ASSERT_TRUE(pumpUntil([&] { return SendMessageW(log, LB_GETCOUNT, 0, 0) > 60; }, 30000));
+    theEngine->close();
+    pumpFor(300);
+    // What the list shows now must be what it shows when painted afresh.
+    const Pixels shown = clientPixels(log);
+    InvalidateRect(log, nullptr, TRUE);
+    UpdateWindow(log);
+    pumpFor(100);
+    const Pixels fresh = clientPixels(log);
+    const Box stale = differences(shown, fresh, 0, 0, shown.width, shown.height);
+    EXPECT_TRUE(stale.empty()) << stale.count << " pixels stale in rows " << stale.top << " to " << stale.bottom;
+    EXPECT_GT(SendMessageW(log, LB_GETTOPINDEX, 0, 0), 50);
 }
