@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Orbisk's demo: builds a Windows program, starts the receiver simulator with its own drive
+# through Taipei on COM1, and runs the program under Wine.
+#
+#   tools/demo.sh [desktop]      the desktop program (the default)
+#
+# On a fresh Debian (bookworm) machine it first installs what is missing (tools/install-deps.sh).
+# With a display (DISPLAY set) the program opens on it: press "Open GPS" and watch. Without one
+# it runs on a virtual display, presses "Open GPS" itself and writes a screenshot every few
+# seconds, saying where. Stop it with Ctrl-C (or close the program's window).
+#   ORBISK_DEMO_BUILD=DIR        build tree to use (default build/demo)
+#   ORBISK_DEMO_SHOT_SECONDS=N   seconds between screenshots without a display (default 3)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$here"
+
+program=${1:-desktop}
+# Each program: its build target, its .exe in the build tree, its window's title, and where
+# (in pixels from the window's top-left corner) its "Open GPS" button is, for the run without
+# a display.
+case $program in
+    desktop)
+        target=orbisk-desktop exe=desktop/orbisk-desktop.exe title=Orbisk open_at="178 111" ;;
+    *)
+        echo "usage: tools/demo.sh [desktop]" >&2
+        exit 2 ;;
+esac
+
+build=${ORBISK_DEMO_BUILD:-$here/build/demo}
+user_display=${DISPLAY:-}
+shot_seconds=${ORBISK_DEMO_SHOT_SECONDS:-3}
+say() { printf 'demo: %s\n' "$*"; }
+
+bash tools/install-deps.sh
+
+say "building $target (and the receiver simulator) in $build"
+cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+      -DORBISK_TESTS=OFF -DORBISK_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --target "$target" orbisk-gpssim-host
+
+# The Wine prefix with COM1..COM11 on the simulator's ports, a virtual display, the simulator.
+say "starting the receiver simulator and Wine (the first start of Wine takes a minute)"
+eval "$(tools/testbed.sh env "$build")"
+bed=$build/bed
+bed_display=$DISPLAY
+cleanup() {
+    trap - EXIT INT TERM
+    [ -n "${shooter:-}" ] && kill "$shooter" 2>/dev/null || true
+    tools/testbed.sh stop "$build" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT INT TERM
+
+# One command to the simulator through its control folder (tools/gpssim/README.md).
+simulator() {
+    local name i
+    name=demo-$(date +%s%N)
+    printf '%s' "$1" >"$bed/control/$name.tmp"
+    mv "$bed/control/$name.tmp" "$bed/control/$name.cmd"
+    for ((i = 0; i < 500; i++)); do
+        if [ -f "$bed/control/$name.done" ]; then
+            cat "$bed/control/$name.done"
+            rm -f "$bed/control/$name.done"
+            return 0
+        fi
+        sleep 0.02
+    done
+    echo "error: the simulator did not answer" >&2
+    return 1
+}
+iso() { date -u -d "@$1" +%Y-%m-%dT%H:%M:%SZ; }
+now=$(date +%s)
+# The receiver has been on for a minute, so it has its fix; its clock is the wall clock.
+answer=$(simulator "port COM1 scenario rate=4800 start=$(iso $((now - 60))) clock=$(iso "$now")")
+case $answer in ok*) ;; *) echo "demo: simulator: $answer" >&2; exit 1 ;; esac
+say "receiver simulator on COM1 at 4800 bit/s (the program starts on COM1 at 4800)"
+
+if [ -n "$user_display" ]; then
+    export DISPLAY=$user_display
+    # Your window manager decorates the window (an earlier run without a display may have
+    # told Wine to do it itself).
+    wine reg delete "HKCU\\Software\\Wine\\AppDefaults\\$(basename "$exe")\\X11 Driver" \
+         /v Managed /f >/dev/null 2>&1 || true
+    say "running $exe on your display $DISPLAY: press \"Open GPS\""
+    wine "$build/$exe"
+    exit 0
+fi
+
+# No display: the virtual one. Wine then draws the window's caption itself, as no window
+# manager runs there.
+wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$(basename "$exe")\\X11 Driver" \
+     /v Managed /d N /f >/dev/null 2>&1
+shots=$build/screens
+mkdir -p "$shots"
+wine "$build/$exe" &
+program_pid=$!
+window=
+for ((i = 0; i < 200; i++)); do
+    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "demo: the program's window did not appear" >&2; exit 1; }
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
+x=$X y=$Y
+read -r dx dy <<<"$open_at"
+xdotool mousemove $((x + dx)) $((y + dy)) click 1
+say "no display: running on the virtual display $bed_display and pressed \"Open GPS\""
+say "a screenshot every $shot_seconds s: $shots/$program.png (Ctrl-C to stop)"
+(
+    while kill -0 "$program_pid" 2>/dev/null; do
+        import -window root -crop 500x360+"$x"+"$y" +repage "$shots/$program.png.tmp.png" 2>/dev/null &&
+            mv "$shots/$program.png.tmp.png" "$shots/$program.png"
+        sleep "$shot_seconds"
+    done
+) &
+shooter=$!
+wait "$program_pid" || true
