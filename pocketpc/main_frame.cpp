@@ -44,9 +44,9 @@ bool MainFrame::initInstance(HINSTANCE instance, LPWSTR, int showCommand) {
     // The Pocket PC frame's class has the panels' attributes. A failed registration shows up
     // as the creation failure below.
     registerPanelClass(instance, className);
-    ceCreateWindowEx(0, className, title, kFrameStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
-    if (!window) return false;
+    if (!ceCreateWindowEx(0, className, title, kFrameStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this))
+        return false;
 
     RECT placed = {};
     GetWindowRect(window, &placed);

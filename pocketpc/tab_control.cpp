@@ -18,6 +18,9 @@ constexpr WPARAM kControlVersion = 0x20C;
 
 HWND TabControl::create(HINSTANCE instance, HWND parent, int childId, int x, int y, int width,
                         int height) {
+    // "SysTabControl32" is part of the device's system. On Win32 it comes with comctl32, which
+    // registers its controls when it is loaded, and the program imports comctl32 (the shell
+    // layer's menu bar is one of its toolbars), so the class is there before the frame exists.
     window = CreateWindowEx(0, WC_TABCONTROL, TEXT(""), kTabControlStyle, x, y, width, height,
                             parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(childId)),
                             instance, this);
