@@ -3,6 +3,8 @@
 # through Taipei on COM1, and runs the program under Wine.
 #
 #   tools/demo.sh [desktop]      the desktop program (the default)
+#   tools/demo.sh pocket         the Pocket PC program, on the top-left 240 x 320 pixels of the
+#                                screen; its "GPS Status" tab shows the status view
 #
 # On a fresh Debian (bookworm) machine it first installs what is missing (tools/install-deps.sh).
 # With a display (DISPLAY set) the program opens on it: press "Open GPS" and watch. Without one
@@ -15,14 +17,20 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 
 program=${1:-desktop}
-# Each program: its build target, its .exe in the build tree, its window's title, and where
-# (in pixels from the window's top-left corner) its "Open GPS" button is, for the run without
-# a display.
+# Each program: its build target, its .exe in the build tree, its window's title, where (in
+# pixels from the window's top-left corner) its "Open GPS" button is, for the run without a
+# display, and the size of the screenshots taken from that corner (the Pocket PC frame with
+# its menu bar below it).
 case $program in
     desktop)
-        target=orbisk-desktop exe=desktop/orbisk-desktop.exe title=Orbisk open_at="178 111" ;;
+        target=orbisk-desktop exe=desktop/orbisk-desktop.exe title=Orbisk open_at="178 111"
+        shot_size=500x360 status_at= ;;
+    pocket)
+        # Its "GPS Status" tab too (status_at), so that the screenshots show the status view.
+        target=orbisk-pocket exe=pocketpc/orbisk-pocket.exe title=Orbisk open_at="175 70"
+        shot_size=240x294 status_at="100 257" ;;
     *)
-        echo "usage: tools/demo.sh [desktop]" >&2
+        echo "usage: tools/demo.sh [desktop|pocket]" >&2
         exit 2 ;;
 esac
 
@@ -106,10 +114,16 @@ x=$X y=$Y
 read -r dx dy <<<"$open_at"
 xdotool mousemove $((x + dx)) $((y + dy)) click 1
 say "no display: running on the virtual display $bed_display and pressed \"Open GPS\""
+if [ -n "$status_at" ]; then
+    sleep 2
+    read -r dx dy <<<"$status_at"
+    xdotool mousemove $((x + dx)) $((y + dy)) click 1
+    say "and tapped \"GPS Status\""
+fi
 say "a screenshot every $shot_seconds s: $shots/$program.png (Ctrl-C to stop)"
 (
     while kill -0 "$program_pid" 2>/dev/null; do
-        import -window root -crop 500x360+"$x"+"$y" +repage "$shots/$program.png.tmp.png" 2>/dev/null &&
+        import -window root -crop "$shot_size"+"$x"+"$y" +repage "$shots/$program.png.tmp.png" 2>/dev/null &&
             mv "$shots/$program.png.tmp.png" "$shots/$program.png"
         sleep "$shot_seconds"
     done
