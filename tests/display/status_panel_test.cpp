@@ -17,6 +17,7 @@
 #include "tests/display/gdi_pixels.h"
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/support/sim_control.h"
+#include "tests/support/win_ui.h"
 
 namespace {
 
@@ -25,26 +26,9 @@ constexpr int kPanelHeight = 270;
 const TCHAR* const kPortName = TEXT("COM6:");
 const char* const kPort = "COM6";
 
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-            // The panels post quit messages when destroyed; they are not for this loop.
-            if (message.message == WM_QUIT) continue;
-            TranslateMessage(&message);
-            DispatchMessage(&message);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
-void pumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    pumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
+// The panels post quit messages when destroyed; they are not for these loops.
+using winui::pumpFor;
+using winui::pumpUntil;
 
 // A shown top-level window standing in for the frame (or, on Pocket PC, the tab control). It
 // is shown without being activated: Wine hands an activated window to the window manager and

@@ -1,36 +1,15 @@
 #include "tests/e2e/program_driver.h"
 
-#include <tlhelp32.h>
-
 #include <cstdio>
 
 namespace driver {
 
+// Built without UNICODE: the ANSI calls, as the desktop program's own loop uses.
 bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessage(&message);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
+    return winui::pumpUntil(done, timeoutMs, winui::QuitPolicy::drop, winui::PumpChars::ansi, 10);
 }
 
-void pause(DWORD ms) {
-    const DWORD start = GetTickCount();
-    waitUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
-
-double nowMs() {
-    LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+void pause(DWORD ms) { winui::pumpFor(ms, winui::QuitPolicy::drop, winui::PumpChars::ansi, 10); }
 
 Program::~Program() {
     if (!process) return;
@@ -102,17 +81,7 @@ HWND Program::waitForTopWindow(const char* className, const char* title, DWORD t
     return found;
 }
 
-int threadsOf(DWORD pid) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == pid) ++count;
-    CloseHandle(snapshot);
-    return count;
-}
+int threadsOf(DWORD pid) { return winui::threadsOf(pid); }
 
 namespace {
 struct ChildSearch {

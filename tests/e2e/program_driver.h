@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "tests/display/gdi_pixels.h"
+#include "tests/support/win_ui.h"
 
 namespace driver {
 
 // Serves this thread's messages until `done` holds; false after `timeoutMs`.
 bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
 void pause(DWORD ms);
-double nowMs();
+using winui::nowMs;
 
 // One run of a program.
 class Program {

@@ -3,7 +3,6 @@
 // through cross-thread sends while this thread pumps.
 #include <windows.h>
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -26,31 +25,16 @@
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/support/captures.h"
 #include "tests/support/sim_control.h"
+#include "tests/support/win_ui.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Message pumping and process figures
 
-// Serves sent and posted messages until `done` holds; false after `timeoutMs` (a hang).
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessage(&message);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
-void pumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    pumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
+using winui::pumpFor;
+using winui::pumpUntil;
+using winui::threadsInProcess;
 
 // Without serving anything, waits until another thread is blocked sending to this thread.
 bool waitForPendingSend(DWORD timeoutMs = 10000) {
@@ -79,18 +63,6 @@ SIZE_T committedPrivateBytes() {
         at = next;
     }
     return total;
-}
-
-int threadsInProcess() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    CloseHandle(snapshot);
-    return count;
 }
 
 ProcessFigures processFigures() {

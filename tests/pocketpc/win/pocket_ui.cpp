@@ -14,46 +14,15 @@ std::string narrow(const wchar_t* wide) {
 
 }  // namespace
 
-namespace {
-int quitsTaken = 0;
-int lastQuitCode = -1;
-}  // namespace
-
 int takeQuitMessages(int* lastCode) {
+    winui::QuitTally tally = winui::takeQuitTally();
     MSG message;
     while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        ++quitsTaken;
-        lastQuitCode = static_cast<int>(message.wParam);
+        ++tally.count;
+        tally.lastCode = static_cast<int>(message.wParam);
     }
-    const int taken = quitsTaken;
-    if (lastCode) *lastCode = lastQuitCode;
-    quitsTaken = 0;
-    lastQuitCode = -1;
-    return taken;
-}
-
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                ++quitsTaken;
-                lastQuitCode = static_cast<int>(message.wParam);
-                continue;
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
-void pumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    pumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+    if (lastCode) *lastCode = tally.lastCode;
+    return tally.count;
 }
 
 std::string textOf(HWND window) {
@@ -63,12 +32,6 @@ std::string textOf(HWND window) {
     SendMessageTimeoutW(window, WM_GETTEXT, 511, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000,
                         &ignored);
     return narrow(text);
-}
-
-std::string classOf(HWND window) {
-    wchar_t name[128] = {};
-    GetClassNameW(window, name, 127);
-    return narrow(name);
 }
 
 std::vector<std::string> listLines(HWND list) {

@@ -12,20 +12,22 @@
 #include <vector>
 
 #include "tests/display/gdi_pixels.h"
+#include "tests/support/win_ui.h"
 
 namespace pocketui {
 
-// Serves this thread's messages until `done` holds or `timeoutMs` passes; true when it held.
-// The bound only turns a hang into a failure.
+using winui::classOf;
+
 // A quit message met on the way is taken and counted, not passed on.
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
-void pumpFor(DWORD ms);
+inline bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
+    return winui::pumpUntil(done, timeoutMs, winui::QuitPolicy::count, winui::PumpChars::wide);
+}
+inline void pumpFor(DWORD ms) { winui::pumpFor(ms, winui::QuitPolicy::count, winui::PumpChars::wide); }
 // The quit messages the pumps took since the last call, and the code of the last one.
 int takeQuitMessages(int* lastCode = nullptr);
 
 // Texts, cut to 8 bits (the tests show ASCII only). Work across processes.
 std::string textOf(HWND window);
-std::string classOf(HWND window);
 std::vector<std::string> listLines(HWND list);
 std::string comboSelection(HWND combo);
 bool listHas(HWND list, const std::string& line);

@@ -7,14 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/win_ui.h"
+
 namespace ui {
 
-// Serves this thread's messages (sent and posted) until `done` holds or `timeoutMs` passes;
-// true when `done` held. The generous bound only turns a hang into a failure.
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
+using winui::nowMs;
+using winui::threadsInProcess;
 
-// Serves messages for about `ms` milliseconds.
-void pumpFor(DWORD ms);
+// The ANSI calls in both variants: these tests have always pumped that way.
+inline bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
+    return winui::pumpUntil(done, timeoutMs, winui::QuitPolicy::drop, winui::PumpChars::ansi);
+}
+inline void pumpFor(DWORD ms) { winui::pumpFor(ms, winui::QuitPolicy::drop, winui::PumpChars::ansi); }
 
 // A top-level frame (not shown) with an unsorted LISTBOX child, owned by the calling thread.
 class LogList {
@@ -38,11 +42,5 @@ private:
     HWND frame_ = nullptr;
     HWND list_ = nullptr;
 };
-
-// Threads of this process right now (CreateToolhelp32Snapshot).
-int threadsInProcess();
-
-// Milliseconds since an arbitrary start, with sub-millisecond resolution.
-double nowMs();
 
 }  // namespace ui

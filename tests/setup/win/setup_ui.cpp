@@ -14,41 +14,11 @@ std::string narrow(const std::wstring& wide) {
 
 }  // namespace
 
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                // Kept for the test that looks for it.
-                PostQuitMessage(static_cast<int>(message.wParam));
-                break;
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
-void pumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    pumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
-
 std::string textOf(HWND window) {
     wchar_t text[512] = {};
     // WM_GETTEXT rather than GetWindowText: the latter does not ask windows of other threads.
     SendMessageW(window, WM_GETTEXT, 511, reinterpret_cast<LPARAM>(text));
     return narrow(text);
-}
-
-std::string classOf(HWND window) {
-    wchar_t name[128] = {};
-    GetClassNameW(window, name, 127);
-    return narrow(name);
 }
 
 std::vector<std::string> listLines(HWND list) {
@@ -226,13 +196,6 @@ std::string messageBoxText(HWND box) {
         if (!t.empty()) text = t;
     }
     return text;
-}
-
-double nowMs() {
-    LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 COLORREF pixelAt(HWND window, int x, int y) {

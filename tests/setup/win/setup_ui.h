@@ -11,17 +11,22 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/win_ui.h"
+
 namespace setupui {
 
-// Serves this thread's messages (sent and posted) until `done` holds or `timeoutMs` passes;
-// true when `done` held. The bound only turns a hang into a failure.
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
-void pumpFor(DWORD ms);
+using winui::classOf;
+using winui::nowMs;
+
+// A quit message met on the way is posted again for the test that looks for it.
+inline bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
+    return winui::pumpUntil(done, timeoutMs, winui::QuitPolicy::keep, winui::PumpChars::wide);
+}
+inline void pumpFor(DWORD ms) { winui::pumpFor(ms, winui::QuitPolicy::keep, winui::PumpChars::wide); }
 
 // Window text and list contents, each character cut to 8 bits (the tests show ASCII only).
 // Safe to call from another thread than the windows' own.
 std::string textOf(HWND window);
-std::string classOf(HWND window);
 std::vector<std::string> listLines(HWND list);
 std::vector<std::string> comboLines(HWND combo);
 std::string comboSelection(HWND combo);
@@ -95,9 +100,6 @@ private:
 
 // The text of the message box's message (the static control a message box shows it in).
 std::string messageBoxText(HWND box);
-
-// Milliseconds since an arbitrary start.
-double nowMs();
 
 // The colour of a pixel of a shown window's client area, as painted.
 COLORREF pixelAt(HWND window, int x, int y);
