@@ -142,12 +142,6 @@ void StatusPanel::paintBareBackground(HDC dc) {
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     HBITMAP picture = LoadBitmap(theInstance, MAKEINTRESOURCE(kStatusBackgroundBitmap));
     if (!picture) return;
-    BITMAP size = {};
-    GetObject(picture, sizeof size, &size);
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ previous = SelectObject(source, picture);
-    BitBlt(dc, 0, 0, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
-    SelectObject(source, previous);
-    DeleteDC(source);
+    drawBitmapAt(dc, picture);
     DeleteObject(picture);
 }

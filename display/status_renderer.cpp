@@ -158,6 +158,13 @@ void StatusRenderer::render() {
 void StatusRenderer::drawPicture(HDC target) {
     HBITMAP picture = background;
     if constexpr (kPocketPc) picture = LoadBitmap(instance, MAKEINTRESOURCE(kStatusBackgroundBitmap));
+    drawBitmapAt(target, picture);
+    if constexpr (kPocketPc) {
+        if (picture) DeleteObject(picture);
+    }
+}
+
+void drawBitmapAt(HDC target, HBITMAP picture) {
     if (!picture) return;
     BITMAP size = {};
     GetObject(picture, sizeof size, &size);
@@ -166,7 +173,6 @@ void StatusRenderer::drawPicture(HDC target) {
     BitBlt(target, 0, 0, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
     SelectObject(source, previous);
     DeleteDC(source);
-    if constexpr (kPocketPc) DeleteObject(picture);
 }
 
 void StatusRenderer::drawLayout(HDC target) {
