@@ -66,9 +66,19 @@ std::string SimControl::command(const std::string& line, unsigned timeoutMs) {
     char name[64];
     std::snprintf(name, sizeof name, "%08lx-%08u", GetCurrentProcessId(), ++sequence);
     std::string base = bed + "\\control\\" + name;
-    if (!writeWholeFile(base + ".tmp", line) ||
-        !MoveFileExA((base + ".tmp").c_str(), (base + ".cmd").c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        ADD_FAILURE() << "cannot drop the command file " << base << ".cmd";
+    // Under load Wine has been seen to fail one of these file calls once; a command is only
+    // lost after repeated failures over about a second.
+    DWORD error = 0;
+    bool dropped = false;
+    for (int attempt = 0; attempt < 50 && !dropped; ++attempt) {
+        if (attempt) Sleep(20);
+        dropped = writeWholeFile(base + ".tmp", line) &&
+                  MoveFileExA((base + ".tmp").c_str(), (base + ".cmd").c_str(),
+                              MOVEFILE_REPLACE_EXISTING);
+        if (!dropped) error = GetLastError();
+    }
+    if (!dropped) {
+        ADD_FAILURE() << "cannot drop the command file " << base << ".cmd (error " << error << ")";
         return "error cannot write";
     }
     DWORD begin = GetTickCount();
