@@ -8,6 +8,7 @@
 #include "base/variant.h"
 #include "display/status_geometry.h"
 #include "display/status_layout.h"
+#include "tests/display/fix_fixture.h"
 
 namespace {
 
@@ -22,25 +23,6 @@ public:
 };
 
 const SYSTEMTIME kLocal = {2004, 11, 5, 19, 8, 5, 9, 0};
-
-GpsFix fixWithFields() {
-    GpsFix fix{};
-    fix.latHemisphere = 'N';
-    fix.latDeg = 25;
-    fix.latMin = 2;
-    fix.latSec = 12.34;
-    fix.lonHemisphere = 'E';
-    fix.lonDeg = 121;
-    fix.lonMin = 33;
-    fix.lonSec = 7.06;
-    fix.hdop = 1.2;
-    fix.pdop = 2.0;
-    fix.fixMode = '3';
-    fix.course = 5;
-    fix.speedKnots = 10.0;
-    fix.altitude = 12.9;
-    return fix;
-}
 
 StatusLayout layOut(const GpsFix& fix, const SYSTEMTIME& local = kLocal) {
     FixedMeasure measure;

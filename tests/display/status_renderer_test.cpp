@@ -14,6 +14,7 @@
 #include "display/status_geometry.h"
 #include "display/status_layout.h"
 #include "display/status_renderer.h"
+#include "tests/display/fix_fixture.h"
 #include "nmea/nmea_decoder.h"
 #include "serial/nmea_port.h"
 #include "shell/resource_ids.h"
@@ -44,23 +45,10 @@ HWND createTestWindow() {
                           nullptr);
 }
 
-GpsFix fixWithFields() {
-    GpsFix fix{};
+// The shared fix, with a time of day for the date and time fields.
+GpsFix fixWithTime() {
+    GpsFix fix = fixWithFields();
     fix.utc = {2004, 11, 0, 19, 12, 34, 56, 0};
-    fix.latHemisphere = 'N';
-    fix.latDeg = 25;
-    fix.latMin = 2;
-    fix.latSec = 12.34;
-    fix.lonHemisphere = 'E';
-    fix.lonDeg = 121;
-    fix.lonMin = 33;
-    fix.lonSec = 7.06;
-    fix.hdop = 1.2;
-    fix.pdop = 2.0;
-    fix.fixMode = '3';
-    fix.course = 5;
-    fix.speedKnots = 10.0;
-    fix.altitude = 12.9;
     return fix;
 }
 
@@ -178,7 +166,7 @@ TEST_F(Renderer, BareBackgroundWhenThePortIsClosedOrNoFixIsBound) {
     DeleteObject(picture);
     Pixels want = expected.read();
 
-    GpsFix fix = fixWithFields();
+    GpsFix fix = fixWithTime();
     fix.satellitesInView = 1;
     fix.satellites[0] = {5, 40, 100, 30};
 
@@ -236,7 +224,7 @@ TEST_F(Renderer, DetachedItDrawsNothingAndHoldsNoBitmaps) {
     EXPECT_EQ(renderer.background, nullptr);
     renderer.detach();  // nothing held: harmless
 
-    GpsFix fix = fixWithFields();
+    GpsFix fix = fixWithTime();
     renderer.setPortOpen(1);
     renderer.setFix(&fix);
     Pixels untouched = compose();
@@ -288,7 +276,7 @@ TEST_F(Renderer, EachTextFieldIsDrawnInItsRectangle) {
     };
     Pixels background = bare();
     for (const FieldCase& c : cases) {
-        GpsFix fix = fixWithFields();
+        GpsFix fix = fixWithTime();
         c.change(fix);
         Pixels drawn = compose(fix);
         ViewRect r = statusFieldRect(c.field);
@@ -304,7 +292,7 @@ TEST_F(Renderer, EachTextFieldIsDrawnInItsRectangle) {
 }
 
 TEST_F(Renderer, TheWholeViewOfAFixWithoutSatellites) {
-    GpsFix fix = fixWithFields();
+    GpsFix fix = fixWithTime();
     std::string date, time;
     expectedLocalTexts(fix.utc, date, time);
     std::vector<std::pair<std::string, ViewRect>> texts = {
@@ -326,7 +314,7 @@ TEST_F(Renderer, TheWholeViewOfAFixWithoutSatellites) {
 }
 
 TEST_F(Renderer, AnInvalidFixTimeShowsTheComputersClock) {
-    GpsFix fix = fixWithFields();
+    GpsFix fix = fixWithTime();
     fix.utc = {};  // before the first RMC
     for (int attempt = 0; attempt < 3; ++attempt) {
         SYSTEMTIME before, after;
@@ -379,7 +367,7 @@ TEST_F(Renderer, DotsSitWhereTheSkyPlotPutsThemInTheirColour) {
     int halfWidth = (kPocketPc ? extent.cy : extent.cx) / 2, halfHeight = extent.cy / 2;
     for (bool used : {true, false}) {
         for (const DotCase& c : cases) {
-            GpsFix fix = fixWithFields();
+            GpsFix fix = fixWithTime();
             fix.satellitesInView = 1;
             fix.satellites[0] = {5, c.elevation, c.azimuth, 0};
             if (used) fix.usedPrn[6] = 5;
@@ -416,7 +404,7 @@ TEST_F(Renderer, SignalBarsOfEachStrength) {
     const int slot = 3, left = slot * kSlotWidth + kBarInsetLeft, right = slot * kSlotWidth + kBarInsetRight;
     for (bool used : {true, false}) {
         for (const BarCase& c : cases) {
-            GpsFix fix = fixWithFields();
+            GpsFix fix = fixWithTime();
             fix.satellitesInView = slot + 1;  // three empty entries before it
             fix.satellites[slot] = {17, 45, 45, c.snr};
             if (used) fix.usedPrn[0] = 17;
@@ -451,7 +439,7 @@ TEST_F(Renderer, SignalBarsOfEachStrength) {
 }
 
 TEST_F(Renderer, NoSignalMeansNoBarAndNoNumber) {
-    GpsFix fix = fixWithFields();
+    GpsFix fix = fixWithTime();
     fix.satellitesInView = 1;
     fix.satellites[0] = {5, 45, 45, 0};
     Pixels with = compose(fix);
@@ -463,7 +451,7 @@ TEST_F(Renderer, NoSignalMeansNoBarAndNoNumber) {
 }
 
 TEST_F(Renderer, AnEntryWithoutPrnLeavesItsSlotEmpty) {
-    GpsFix fix = fixWithFields();
+    GpsFix fix = fixWithTime();
     fix.satellitesInView = 3;
     fix.satellites[0] = {3, 20, 300, 25};
     fix.satellites[1] = {0, 60, 60, 40};
@@ -479,7 +467,7 @@ TEST_F(Renderer, AnEntryWithoutPrnLeavesItsSlotEmpty) {
 }
 
 TEST_F(Renderer, FourteenInViewDrawTwelveSlots) {
-    GpsFix fix = fixWithFields();
+    GpsFix fix = fixWithTime();
     for (int i = 0; i < kSatelliteSlots; ++i) {
         fix.satellites[i] = {i + 1, 10 + 6 * i, 30 * i, 25 + i};
         fix.usedPrn[i] = static_cast<std::uint8_t>(i + 1);
@@ -510,7 +498,7 @@ struct CopyProbe {
 };
 
 TEST_F(Renderer, ItDrawsFromTheCopyItTakesThroughTheHook) {
-    GpsFix fix = fixWithFields();  // 10 knots: 18 km/hr
+    GpsFix fix = fixWithTime();  // 10 knots: 18 km/hr
     CopyProbe probe;
     renderer.setPortOpen(1);
     renderer.setFix(&fix, &CopyProbe::copy, &probe);
