@@ -299,6 +299,9 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
     HWND frame = program.waitForFrame();
     ASSERT_NE(frame, nullptr);
     Screen screen(frame);
+    // A tap before the page is on the screen is lost (seen once in a full run).
+    ASSERT_TRUE(pumpUntil([&] { return screen.showsSetup(); }, 5000));
+    pumpFor(300);
     tapCentre(screen.control(kOpenCloseId));
     ASSERT_TRUE(pumpUntil([&] { return textOf(screen.control(kOpenCloseId)) == "Close GPS"; }, 10000));
     TwinTabs(screen.tabs).tap(1);
