@@ -5,12 +5,46 @@
 #include "base/variant.h"
 #include "engine/tm2_projector.h"
 #include "serial/announce_rule.h"
-#include "serial/log_rules.h"
 
-NmeaPort::NmeaPort() { InitializeCriticalSection(&fixGuard); }
+namespace {
+// Private to the sink's own class.
+constexpr UINT kLinesArrived = WM_APP + 1;
+constexpr UINT_PTR kApplyTimer = 1;
+const TCHAR kLogSinkClass[] = TEXT("OrbiskLogSinkWndClass");
+}  // namespace
 
+NmeaPort::NmeaPort() {
+    InitializeCriticalSection(&fixGuard);
+    InitializeCriticalSection(&logGuard);
+    sinkThread = GetCurrentThreadId();
+    static const bool registered = [] {
+        WNDCLASS wc = {};
+        wc.lpfnWndProc = &NmeaPort::logSinkProcedure;
+        wc.hInstance = GetModuleHandle(nullptr);
+        wc.lpszClassName = kLogSinkClass;
+        return RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    // Message-only: never shown, and not among the windows that a search of the screen finds.
+    logSink = CreateWindowEx(0, kLogSinkClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             GetModuleHandle(nullptr), nullptr);
+    if (logSink) SetWindowLongPtr(logSink, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+// A "lines arrived" message or timer still queued for the sink must not reach a port that is
+// gone: the sink forgets the port first, then goes with it. Destroying a window is left to its
+// own thread, should another one delete the port.
 NmeaPort::~NmeaPort() {
     close();
+    if (logSink) {
+        SetWindowLongPtr(logSink, GWLP_USERDATA, 0);
+        if (onSinkThread())
+            DestroyWindow(logSink);
+        else
+            PostMessage(logSink, WM_CLOSE, 0, 0);
+        logSink = nullptr;
+    }
+    DeleteCriticalSection(&logGuard);
     DeleteCriticalSection(&fixGuard);
 }
 
@@ -26,7 +60,14 @@ int NmeaPort::open() {
     return SerialPort::open();
 }
 
-int NmeaPort::close() { return SerialPort::close(); }
+// Lines still waiting when the port closes were decoded before the close, so they are applied
+// rather than dropped; the caller's own entry ("GPS Close..") then follows them. A close on
+// the reader thread (from the fix callback) leaves them to the sink or to the destructor.
+int NmeaPort::close() {
+    const int closed = SerialPort::close();
+    if (onSinkThread()) applyPendingLog();
+    return closed;
+}
 
 int NmeaPort::lineEntry(const char* text, int length, SerialPort* port) {
     return static_cast<NmeaPort*>(port)->onLine(text, length);
@@ -56,7 +97,8 @@ int NmeaPort::onLine(const char* text, int length) {
     LeaveCriticalSection(&fixGuard);
     if (decoded == 0) return 0;
 
-    if (HWND list = logWindow.load()) log(list, text, length);
+    // Handed over before the announcement, as the line is logged before the fix is told.
+    if (logWindow.load()) handToLog(text, length);
 
     FixCallback callback;
     void* context;
@@ -65,34 +107,109 @@ int NmeaPort::onLine(const char* text, int length) {
     return 1;
 }
 
-void NmeaPort::log(HWND list, const char* text, int length) {
+// Overrun: the ring keeps the newest 101 lines and counts the rest, which the list would have
+// removed again before showing them (see LogRing), so a user-interface thread that falls
+// behind costs repaints, never a wrong log. One message at a time is on its way; when the
+// queue refuses it, the next line tries again.
+void NmeaPort::handToLog(const char* text, int length) {
+    EnterCriticalSection(&logGuard);
+    rings[filling].push(text, length);
+    const bool post = !arrivalPosted;
+    arrivalPosted = true;
+    LeaveCriticalSection(&logGuard);
+    loggedCount.fetch_add(1);
+    if (post && !PostMessage(logSink, kLinesArrived, 0, 0)) {
+        EnterCriticalSection(&logGuard);
+        arrivalPosted = false;
+        LeaveCriticalSection(&logGuard);
+    }
+}
+
+LRESULT CALLBACK NmeaPort::logSinkProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+    auto* port = reinterpret_cast<NmeaPort*>(GetWindowLongPtr(window, GWLP_USERDATA));
+    switch (message) {
+        case kLinesArrived:
+            if (port) port->onLinesArrived();
+            return 0;
+        case WM_TIMER:
+            if (wParam != kApplyTimer) break;
+            KillTimer(window, kApplyTimer);
+            if (port) {
+                port->applyTimerSet = false;
+                port->applyPendingLog();
+            }
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// The first lines after a quiet spell show at once; while lines stream, the list is repainted
+// at most every kLogApplyIntervalMs, with all that came meanwhile.
+void NmeaPort::onLinesArrived() {
+    const DWORD since = GetTickCount() - lastApplyTick;
+    if (since >= kLogApplyIntervalMs) {
+        applyPendingLog();
+        return;
+    }
+    if (applyTimerSet) return;
+    applyTimerSet = SetTimer(logSink, kApplyTimer, kLogApplyIntervalMs - since, nullptr) != 0;
+    if (!applyTimerSet) applyPendingLog();
+}
+
+void NmeaPort::applyPendingLog() {
+    if (!onSinkThread()) return;
+    EnterCriticalSection(&logGuard);
+    const LogRing& batch = rings[filling];
+    filling ^= 1;
+    rings[filling].clear();
+    arrivalPosted = false;
+    LeaveCriticalSection(&logGuard);
+    if (batch.arrived() == 0) return;
+    lastApplyTick = GetTickCount();
+    if (HWND list = logWindow.load()) applyBatch(list, batch);
+}
+
+bool NmeaPort::logPending() {
+    EnterCriticalSection(&logGuard);
+    const bool pending = arrivalPosted || rings[filling].arrived() > 0;
+    LeaveCriticalSection(&logGuard);
+    return pending;
+}
+
+void NmeaPort::makeRoomInLog(HWND list) {
+    const long count = static_cast<long>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (long n = logTrimCount(count); n > 0; --n) SendMessage(list, LB_DELETESTRING, 0, 0);
+}
+
+void NmeaPort::applyBatch(HWND list, const LogRing& batch) {
     SendMessage(list, WM_SETREDRAW, FALSE, 0);
     const long count = static_cast<long>(SendMessage(list, LB_GETCOUNT, 0, 0));
-    if (logNeedsTrim(count)) SendMessage(list, LB_DELETESTRING, 0, 0);
+    const LogBatchPlan plan = planLogBatch(count, batch.arrived());
+    for (long n = plan.removeOldest; n > 0; --n) SendMessage(list, LB_DELETESTRING, 0, 0);
 
-    const int textLength = logTextLength(text, length);
-    if constexpr (kPocketPc) {
-        wchar_t wide[kWideLogCapacity];
-        int units = MultiByteToWideChar(CP_ACP, 0, text, wideLogSourceLength(textLength), wide,
-                                        kWideLogCapacity - 1);
-        if (units < 0) units = 0;
-        wide[units] = 0;
-        SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
-                     reinterpret_cast<LPARAM>(wide));
-    } else {
-        // A line is at most 513 bytes (LineAssembler::kMaxLine), so this always holds it.
-        char narrow[LineAssembler::kMaxLine + 1];
-        int n = textLength < LineAssembler::kMaxLine ? textLength : LineAssembler::kMaxLine;
-        std::memcpy(narrow, text, static_cast<std::size_t>(n));
-        narrow[n] = 0;
-        SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
-                     reinterpret_cast<LPARAM>(narrow));
+    for (int i = batch.held() - static_cast<int>(plan.insertNewest); i < batch.held(); ++i) {
+        if constexpr (kPocketPc) {
+            wchar_t wide[kWideLogCapacity];
+            int units = MultiByteToWideChar(CP_ACP, 0, batch.text(i),
+                                            wideLogSourceLength(batch.length(i)), wide,
+                                            kWideLogCapacity - 1);
+            if (units < 0) units = 0;
+            wide[units] = 0;
+            SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(wide));
+        } else {
+            SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(batch.text(i)));
+        }
     }
 
-    SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(logTopIndex(count)), 0);
+    SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(plan.topIndex), 0);
     SendMessage(list, WM_SETREDRAW, TRUE, 0);
     // Turning redraw back on paints nothing by itself: what changed meanwhile (the scroll to
-    // the new top, the new line) is painted only once the list is invalidated.
+    // the new top, the new lines) is painted only once the list is invalidated.
     InvalidateRect(list, nullptr, TRUE);
 }
 

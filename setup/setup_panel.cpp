@@ -153,9 +153,18 @@ void SetupPanel::setOpenCloseCaption(const char* text) {
     SetWindowText(target, units.units);
 }
 
+// On this thread the port's lines that arrived before the entry go in first, so the list keeps
+// the order of events, and the list is trimmed back to 100 first, as for a logged line, so
+// that it stays bounded even while no line arrives. The writer thread's "...Done" is one
+// plain insert; the next line trims it.
 void SetupPanel::appendLog(const char* text) {
+    HWND list = control(SetupControl::Log);
+    if (GetWindowThreadProcessId(list, nullptr) == GetCurrentThreadId()) {
+        if (NmeaPort* port = theEngine ? theEngine->port() : nullptr) port->applyPendingLog();
+        NmeaPort::makeRoomInLog(list);
+    }
     const WindowText units(text);
-    SendMessage(control(SetupControl::Log), LB_INSERTSTRING, static_cast<WPARAM>(-1),
+    SendMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
                 reinterpret_cast<LPARAM>(units.units));
 }
 

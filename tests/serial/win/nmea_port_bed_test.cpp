@@ -1,6 +1,6 @@
 // The NMEA port end to end on the test bed: sentences from the simulator through the reader
-// thread, the decoder, a real list box on this (UI) thread and the fix callback; and closing
-// while the reader is busy, possibly inside a SendMessage to this thread.
+// thread, the decoder, the hand-over to a real list box on this (UI) thread and the fix
+// callback; and closing while the reader is busy.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,12 +27,12 @@ std::string logged(const std::string& line) { return line.substr(0, line.find('*
 struct Announcements {
     std::atomic<int> calls{0};
     std::atomic<DWORD> thread{0};
-    std::atomic<int> lastEntries{-1};
-    HWND list = nullptr;
+    std::atomic<long> lastLogged{-1};
+    NmeaPort* port = nullptr;
     static int onFix(GpsFix*, void* context) {
         auto* a = static_cast<Announcements*>(context);
         a->thread = GetCurrentThreadId();
-        if (a->list) a->lastEntries = static_cast<int>(SendMessage(a->list, LB_GETCOUNT, 0, 0));
+        if (a->port) a->lastLogged = a->port->linesLogged();
         ++a->calls;
         return 0;
     }
@@ -63,7 +63,7 @@ TEST_F(NmeaPortOnBed, ReceivedCycleIsLoggedAndAnnouncedAsTheProgramDoes) {
 
     NmeaPort port;
     Announcements announced;
-    announced.list = log.list();
+    announced.port = &port;
     port.setPortName(nameOf("COM5:").c_str());
     ASSERT_EQ(port.open(), 1);
     port.logWindow = log.list();
@@ -77,14 +77,14 @@ TEST_F(NmeaPortOnBed, ReceivedCycleIsLoggedAndAnnouncedAsTheProgramDoes) {
     EXPECT_EQ(log.entries(),
               (std::vector<std::string>{logged(gga), logged(gsa), logged(gsv2), logged(rmc)}));
     EXPECT_EQ(announced.calls.load(), kPocketPc ? 3 : 1);  // Pocket PC: GGA, GSV 2/2, RMC
-    EXPECT_EQ(announced.lastEntries.load(), 4);           // the RMC was logged before
+    EXPECT_EQ(announced.lastLogged.load(), 4);  // the RMC was handed to the log before
     EXPECT_NE(announced.thread.load(), GetCurrentThreadId());
     EXPECT_EQ(port.fix.status, 'A');
     EXPECT_EQ(ui::threadsInProcess(), threadsBefore);
 }
 
-// Close while sentences stream in and are logged into this thread's list box: the reader is
-// often inside a SendMessage to this very thread when close starts waiting for it.
+// Close while sentences stream in and are handed to this thread's list box: the reader is
+// often between two lines of a batch when close starts waiting for it.
 TEST_F(NmeaPortOnBed, CloseWhileStreamingEndsTheReaderAndTheSameObjectReopens) {
     ASSERT_TRUE(SimControl::commandOk("port COM6 scenario rate=4800 fast"));
     NmeaPort port;

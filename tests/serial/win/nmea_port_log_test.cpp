@@ -1,9 +1,13 @@
 // The NMEA port's line handler against a real list box: the handler runs on a thread of its
-// own, as on the reader thread, and reaches the list box owned by this (UI) thread through
-// synchronous messages while this thread pumps.
+// own, as on the reader thread, and hands its lines to this (UI) thread, whose message loop
+// applies them to the list box it owns.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,25 +33,27 @@ std::string logged(const std::string& line) { return line.substr(0, line.find('*
 
 struct Announcement {
     std::string after;  // the sentence whose handling announced
-    int entriesThen;    // list entries at the time of the call
+    long loggedThen;    // lines handed to the log at the time of the call
     GpsFix* fix;
 };
 
 struct Recorder {
     NmeaPort* port = nullptr;
-    HWND list = nullptr;
     std::string current;
     std::vector<Announcement> calls;
     static int onFix(GpsFix* fix, void* context) {
         auto* r = static_cast<Recorder*>(context);
-        int entries = static_cast<int>(SendMessage(r->list, LB_GETCOUNT, 0, 0));
-        r->calls.push_back({r->current.substr(0, 6), entries, fix});
+        r->calls.push_back({r->current.substr(0, 6), r->port->linesLogged(), fix});
         return 0;
     }
 };
 
-// Runs the lines through onLine on a second thread while this thread serves the list box.
-std::vector<int> feed(NmeaPort& port, Recorder& recorder, const std::vector<std::string>& lines) {
+// Runs the lines through onLine on a second thread, as the reader does. With `busyMs` this
+// thread first does something else for that long, serving no message; `throughWhileBusy`
+// then says whether the handler got through every line meanwhile. Then this thread serves
+// its messages until the list box holds every line handed over.
+std::vector<int> feed(NmeaPort& port, Recorder& recorder, const std::vector<std::string>& lines,
+                      DWORD busyMs = 0, bool* throughWhileBusy = nullptr) {
     std::vector<int> results;
     std::atomic<bool> finished{false};
     std::thread reader([&] {
@@ -57,9 +63,13 @@ std::vector<int> feed(NmeaPort& port, Recorder& recorder, const std::vector<std:
         }
         finished = true;
     });
-    bool ended = ui::pumpUntil([&] { return finished.load(); });
+    if (busyMs) {
+        Sleep(busyMs);
+        if (throughWhileBusy) *throughWhileBusy = finished.load();
+    }
+    bool ended = ui::pumpUntil([&] { return finished.load() && !port.logPending(); });
     reader.join();
-    EXPECT_TRUE(ended) << "the handler did not get through its list box messages";
+    EXPECT_TRUE(ended) << "the handed-over lines never reached the list box";
     return results;
 }
 
@@ -71,7 +81,6 @@ protected:
     void SetUp() override {
         ASSERT_NE(log.list(), nullptr);
         recorder.port = &port;
-        recorder.list = log.list();
         port.logWindow = log.list();
         port.setFixCallback(&Recorder::onFix, &recorder);
     }
@@ -93,28 +102,96 @@ TEST_F(NmeaPortLog, SentenceCycleIsLoggedAndAnnouncedAsTheProgramDoes) {
     } else {
         EXPECT_EQ(announcedAfter, (std::vector<std::string>{"$GPRMC"}));
     }
-    // Each sentence is in the list before its announcement runs.
+    // Each sentence is handed to the log before its announcement runs.
     ASSERT_FALSE(recorder.calls.empty());
-    EXPECT_EQ(recorder.calls.back().entriesThen, kPocketPc ? 6 : 4);
+    EXPECT_EQ(recorder.calls.back().loggedThen, kPocketPc ? 6 : 4);
     EXPECT_EQ(port.fix.status, 'A');
     EXPECT_EQ(port.fix.utc.wHour, 4);
 }
 
-TEST_F(NmeaPortLog, HundredFiftyLinesLeave101EntriesWithTheNewestLastAndInView) {
+std::vector<std::string> numberedLines(int count) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < count; ++i) {
         char body[96];
-        std::snprintf(body, sizeof body, "GPGSA,A,3,%02d,05,09,12,,,,,,,,,2.5,1.3,2.1", i % 100);
+        std::snprintf(body, sizeof body, "GPGSA,A,3,%02d,05,09,12,,,,,,,,,2.5,%d,2.1", i % 100, i);
         lines.push_back(framed(body));
     }
+    return lines;
+}
+
+// The top index a list box settles on when asked for `index`: it keeps its last page full.
+int shownTop(HWND list, int index) {
+    RECT client = {};
+    GetClientRect(list, &client);
+    const int rows = (client.bottom - client.top) / static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+    const int lastPage = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0)) - rows;
+    return index < lastPage ? index : lastPage;
+}
+
+TEST_F(NmeaPortLog, HundredFiftyLinesLeave101EntriesWithTheNewestLastAndInView) {
+    const std::vector<std::string> lines = numberedLines(150);
     feed(port, recorder, lines);
     ASSERT_EQ(log.count(), 101);
     EXPECT_EQ(log.entry(0), logged(lines[49]));
     EXPECT_EQ(log.entry(100), logged(lines[149]));
     // The last insert scrolled to the count it read (101) minus 5; the list may stop short of
     // that when its last page is full.
-    EXPECT_GE(log.topIndex(), 90);
-    EXPECT_LE(log.topIndex(), 96);
+    EXPECT_EQ(log.topIndex(), shownTop(log.list(), 96));
+}
+
+// A burst while this thread is busy for 2 s: the handler never waits for the list box, and
+// once the messages are served the list holds the newest 101 lines in order, scrolled by the
+// rule from the count the last line read, 101.
+TEST_F(NmeaPortLog, BurstOfAThousandLinesWhileBusyLeavesTheNewest101InOrder) {
+    const std::vector<std::string> lines = numberedLines(1000);
+    bool throughWhileBusy = false;
+    const std::vector<int> results = feed(port, recorder, lines, 2000, &throughWhileBusy);
+    EXPECT_TRUE(throughWhileBusy) << "the handler waited for the busy user-interface thread";
+    EXPECT_EQ(results, std::vector<int>(1000, 1));
+    EXPECT_EQ(port.linesLogged(), 1000);
+    ASSERT_EQ(log.count(), 101);
+    for (int i = 0; i < 101; ++i) EXPECT_EQ(log.entry(i), logged(lines[899 + i])) << i;
+    EXPECT_EQ(log.topIndex(), shownTop(log.list(), 96));
+}
+
+// Entries of others count: after 120 of them the next line trims the list back to 101 and
+// scrolls by the count it read, 120, minus 5.
+TEST_F(NmeaPortLog, ForeignEntriesAreTrimmedBackTo101ByTheNextLine) {
+    for (int i = 0; i < 120; ++i) SendMessageA(log.list(), LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("GPS Open..."));
+    feed(port, recorder, {kGsa});
+    ASSERT_EQ(log.count(), 101);
+    EXPECT_EQ(log.entry(99), "GPS Open...");
+    EXPECT_EQ(log.entry(100), logged(kGsa));
+    EXPECT_EQ(log.topIndex(), shownTop(log.list(), 115));
+}
+
+// Lines still on their way when the port closes were decoded before it: the close applies
+// them, so an entry logged right after the close comes after them.
+TEST_F(NmeaPortLog, CloseAppliesTheLinesStillOnTheirWay) {
+    std::thread reader([&] {
+        for (const std::string& line : {kGga, kGsa}) port.onLine(line.c_str(), static_cast<int>(line.size()));
+    });
+    reader.join();  // nothing served yet
+    EXPECT_EQ(log.count(), 0);
+    port.close();
+    EXPECT_EQ(log.entries(), (std::vector<std::string>{logged(kGga), logged(kGsa)}));
+    EXPECT_FALSE(port.logPending());
+}
+
+// A port deleted with lines on their way leaves nothing that a later message could reach.
+TEST(NmeaPortLogLifetime, PortDeletedWithLinesOnTheirWayLeavesNothingBehind) {
+    ui::LogList log;
+    for (int round = 0; round < 20; ++round) {
+        auto port = std::make_unique<NmeaPort>();
+        port->logWindow = log.list();
+        std::thread reader([&] {
+            for (int i = 0; i < 50; ++i) port->onLine(kGsa.c_str(), static_cast<int>(kGsa.size()));
+        });
+        reader.join();
+        port.reset();  // its destructor closes, which applies the 50
+    }
+    ui::pumpFor(200);  // the sinks' queued messages meet no port
+    EXPECT_EQ(log.count(), 101);
 }
 
 TEST_F(NmeaPortLog, EntryIsTheSentenceWithoutStarChecksumAndLineEnd) {
@@ -176,6 +253,29 @@ TEST_F(NmeaPortLog, EightBitTextIsLoggedAsAnsiText) {
     if (GetACP() == 1252) {
         EXPECT_EQ(log.wideEntry(0).substr(text.size() - 3), L"\u00B0\u00E9\u00FC");
     }
+}
+
+// Whatever the memory held before, a new port's fix reads all zero, field by field.
+TEST(NmeaPortFresh, FixStartsAllZero) {
+    alignas(NmeaPort) static unsigned char memory[sizeof(NmeaPort)];
+    std::memset(memory, 0xAB, sizeof memory);
+    NmeaPort* port = new (memory) NmeaPort;
+    const GpsFix& f = port->fix;
+    const double reals[] = {f.latitudeRaw, f.longitudeRaw, f.latDeg, f.latMin, f.latSec, f.lonDeg,
+                            f.lonMin, f.lonSec, f.speedKnots, f.altitude, f.hdop, f.pdop};
+    for (double value : reals) EXPECT_EQ(value, 0.0);
+    const WORD times[] = {f.utc.wYear, f.utc.wMonth, f.utc.wDayOfWeek, f.utc.wDay,
+                          f.utc.wHour, f.utc.wMinute, f.utc.wSecond, f.utc.wMilliseconds};
+    for (WORD value : times) EXPECT_EQ(value, 0);
+    for (char value : {f.status, f.latHemisphere, f.lonHemisphere, f.fixMode}) EXPECT_EQ(value, 0);
+    EXPECT_EQ(f.course, 0);
+    EXPECT_EQ(f.satellitesInView, 0);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(f.usedPrn[i], 0) << i;
+        const SatelliteInView& s = f.satellites[i];
+        EXPECT_EQ(s.prn | s.elevation | s.azimuth | s.snr, 0) << i;
+    }
+    port->~NmeaPort();
 }
 
 TEST(NmeaPortGrid, PassesDegreesMinutesAndSecondsUnchanged) {

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/variant.h"
@@ -15,6 +19,7 @@
 #include "setup/setup_panel.h"
 #include "shell/app_messages.h"
 #include "shell/module_values.h"
+#include "tests/nmea/sentence_fixtures.h"
 #include "tests/setup/win/setup_ui.h"
 #include "tests/support/sim_control.h"
 
@@ -264,6 +269,74 @@ TEST_F(PanelShown, LabelsAreRightAlignedAndTheSeparatorIsOneGreyRow) {
         EXPECT_GT(rightmost, label.rect.right - 6) << label.text;
         EXPECT_FALSE(outside) << label.text;
     }
+}
+
+// What a window shows in its client area now, read back from the screen in one copy.
+std::vector<std::uint32_t> clientPixels(HWND window) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    const int width = client.right, height = client.bottom;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> pixels(first, first + width * height);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return pixels;
+}
+
+// Lines logged while the list is on the screen are painted, not just stored: what the list
+// shows after they streamed in is what it shows when painted afresh.
+TEST_F(PanelShown, TheLogShowsTheLinesItHoldsAfterTheyStreamedIn) {
+    HWND list = control(SetupControl::Log);
+    NmeaPort port;
+    port.logWindow = list;
+    std::atomic<bool> finished{false};
+    std::thread reader([&] {
+        for (int i = 0; i < 150; ++i) {
+            char body[96];
+            std::snprintf(body, sizeof body, "GPGSA,A,3,04,05,09,12,,,,,,,,,2.5,%d,2.1", i);
+            const std::string line = framed(body);
+            port.onLine(line.c_str(), static_cast<int>(line.size()));
+            if (i % 10 == 0) Sleep(15);  // several batches, as when lines stream
+        }
+        finished = true;
+    });
+    const bool applied = pumpUntil([&] { return finished.load() && !port.logPending(); });
+    reader.join();
+    ASSERT_TRUE(applied);
+    pumpFor(100);
+    ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 101);
+    EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 50);
+    const std::vector<std::uint32_t> shown = clientPixels(list);
+    // Lines of dark text are on the screen, not a list left blank ...
+    long dark = 0;
+    for (std::uint32_t p : shown) dark += (p & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && ((p >> 16) & 0xFF) < 0x80;
+    EXPECT_GT(dark, 200);
+    // ... and they are those a fresh paint shows.
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    pumpFor(100);
+    const std::vector<std::uint32_t> fresh = clientPixels(list);
+    ASSERT_EQ(shown.size(), fresh.size());
+    ASSERT_FALSE(shown.empty());
+    long stale = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) stale += shown[i] != fresh[i];
+    EXPECT_EQ(stale, 0) << "pixels of the list not repainted after the lines came in";
 }
 
 // ---------------------------------------------------------------------------------------------
