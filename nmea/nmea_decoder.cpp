@@ -1,6 +1,6 @@
 #include "nmea/nmea_decoder.h"
 
-#include <cstring>
+#include <string_view>
 
 void NmeaDecoder::countNonRmc() {
 #if !ORBISK_POCKETPC
@@ -11,16 +11,16 @@ void NmeaDecoder::countNonRmc() {
 }
 
 int NmeaDecoder::decode(const char* line, int lineLength, GpsFix* fix) {
-    sentence.reset();
+    // Loading empties the sentence of the previous line before it splits this one.
     int loaded = sentence.load(line, lineLength);
     if constexpr (kPocketPc) {
         if (!loaded) return 0;
     }
 
-    NmeaSentence::FieldCopy name = {};
-    sentence.copyField(0, name);
+    // Compared whole and exactly: another talker (GNRMC) or a longer name does not match.
+    const std::string_view name = sentence.fieldView(0);
 
-    if (std::strcmp(name, "GPRMC") == 0) {
+    if (name == "GPRMC") {
 #if ORBISK_POCKETPC
         // RMC is taken only while the satellite table is a complete cycle.
         if (cycleComplete != 1) return 0;
@@ -30,18 +30,18 @@ int NmeaDecoder::decode(const char* line, int lineLength, GpsFix* fix) {
         RmcParser::setSentence(&sentence);
         return RmcParser::parse(fix);
     }
-    if (std::strcmp(name, "GPGSV") == 0) {
+    if (name == "GPGSV") {
         countNonRmc();
         GsvParser::setSentence(&sentence);
         GsvParser::parse(fix);
         return cycleComplete;
     }
-    if (std::strcmp(name, "GPGGA") == 0) {
+    if (name == "GPGGA") {
         countNonRmc();
         GgaParser::setSentence(&sentence);
         return GgaParser::parse(fix);
     }
-    if (std::strcmp(name, "GPGSA") == 0) {
+    if (name == "GPGSA") {
         countNonRmc();
         GsaParser::setSentence(&sentence);
         return GsaParser::parse(fix);

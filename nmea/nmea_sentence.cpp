@@ -2,11 +2,99 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/variant.h"
 
 namespace {
 
-bool isSeparator(char c) { return c == ',' || c == '*' || c == '\r' || c == '\n'; }
+// The splitter reads the sentence sixteen bytes at a time and gets one bit a byte for each kind
+// of byte it cares about, so that it branches once a field rather than once a byte.
+constexpr int kChunk = 16;
+constexpr int kBlock = 64;  // four chunks: one mask covers a whole normal sentence
+static_assert(NmeaSentence::kCapacity % kBlock == 0, "blocks tile the buffer");
+
+struct ChunkBits {
+    unsigned commas;
+    unsigned ends;   // "*", CR and LF: the separators that end the checksummed text
+    unsigned stars;  // "*" alone: the field after the first one holds the checksum digits
+    unsigned nuls;
+};
+
+#if defined(__SSE2__)
+
+ChunkBits classifyChunk(const char* bytes) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    auto bitsOf = [&chunk](char c) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
+    };
+    const unsigned stars = bitsOf('*');
+    return {bitsOf(','), stars | bitsOf('\r') | bitsOf('\n'), stars, bitsOf('\0')};
+}
+
+#else
+
+ChunkBits classifyChunk(const char* bytes) {
+    ChunkBits bits{0, 0, 0, 0};
+    for (int k = 0; k < kChunk; ++k) {
+        const char c = bytes[k];
+        bits.commas |= unsigned{c == ','} << k;
+        bits.ends |= unsigned{c == '*' || c == '\r' || c == '\n'} << k;
+        bits.stars |= unsigned{c == '*'} << k;
+        bits.nuls |= unsigned{c == '\0'} << k;
+    }
+    return bits;
+}
+
+#endif
+
+struct BlockBits {
+    std::uint64_t separators;
+    std::uint64_t ends;
+    std::uint64_t stars;
+    std::uint64_t nuls;
+};
+
+// The bits of the block of data that starts at index `at`, for the indices the split walks
+// (1 to length - 1) only.
+BlockBits blockAt(const char* data, int at, int length) {
+    BlockBits bits{0, 0, 0, 0};
+    for (int k = 0; k < kBlock && at + k < length; k += kChunk) {
+        const ChunkBits chunk = classifyChunk(data + at + k);
+        bits.separators |= std::uint64_t{chunk.commas | chunk.ends} << k;
+        bits.ends |= std::uint64_t{chunk.ends} << k;
+        bits.stars |= std::uint64_t{chunk.stars} << k;
+        bits.nuls |= std::uint64_t{chunk.nuls} << k;
+    }
+    std::uint64_t walked = at == 0 ? ~std::uint64_t{1} : ~std::uint64_t{0};
+    if (length - at < kBlock) walked &= (std::uint64_t{1} << (length - at)) - 1;
+    bits.separators &= walked;
+    bits.ends &= walked;
+    bits.stars &= walked;
+    bits.nuls &= walked;
+    return bits;
+}
+
+int lowestBit(std::uint64_t bits) { return __builtin_ctzll(bits); }
+
+// XOR of n bytes, eight at a time.
+std::uint8_t xorOfBytes(const char* bytes, int n) {
+    std::uint64_t words = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        words ^= word;
+    }
+    words ^= words >> 32;
+    words ^= words >> 16;
+    words ^= words >> 8;
+    auto sum = static_cast<std::uint8_t>(words);
+    for (; i < n; ++i) sum ^= static_cast<std::uint8_t>(bytes[i]);
+    return sum;
+}
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -38,36 +126,44 @@ bool scanHex(const char* text, int length, unsigned& value) {
 }  // namespace
 
 std::uint8_t NmeaSentence::checksum() const {
-    std::uint8_t sum = 0;
-    for (int i = 1; i < length; ++i) {
-        char c = data[i];
-        if (c == '*' || c == '\r' || c == '\n') break;
-        sum ^= static_cast<std::uint8_t>(c);
+    int end = length;
+    for (int at = 0; at < length; at += kBlock) {
+        if (std::uint64_t ends = blockAt(data, at, length).ends) {
+            end = at + lowestBit(ends);
+            break;
+        }
     }
-    return sum;
+    return end > 1 ? xorOfBytes(data + 1, end - 1) : 0;
 }
 
 int NmeaSentence::tokenize() {
-    int run = 0;
-    for (int i = 1; i < length; ++i) {
-        if (!isSeparator(data[i])) {
-            ++run;
-            continue;
-        }
-        if (fieldCount < kMaxFields) {
-            int start = i - run;
+    // Kept in locals while splitting: the byte-sized table writes could otherwise be taken to
+    // change them.
+    int count = fieldCount;
+    int afterStar = checksumField;
+    int start = 1;  // the "$" at index 0 belongs to no field
+    for (int at = 0; at < length && count < kMaxFields; at += kBlock) {
+        const BlockBits bits = blockAt(data, at, length);
+        holdsNul = holdsNul || bits.nuls != 0;
+        const int star = afterStar < 0 && bits.stars ? at + lowestBit(bits.stars) : -1;
+        std::uint64_t separators = bits.separators;
+        for (; separators; separators &= separators - 1) {
+            const int i = at + lowestBit(separators);
             // A field table entry holds its start and length in 8 bits, which covers every
             // field inside the first 255 bytes of a line (sentences are at most 82 characters).
             // The sentence ends at the first field that does not fit: what lies beyond is
             // treated like a line cut short, never recorded with a wrapped-around position.
-            if (start > 255 || run > 255) break;
-            fields[fieldCount].start = static_cast<std::uint8_t>(start);
-            fields[fieldCount].length = static_cast<std::uint8_t>(run);
-            ++fieldCount;
-            if (data[i] == '*' && checksumField < 0) checksumField = fieldCount;
+            if (i > 255 && (start > 255 || i - start > 255)) break;
+            fields[count].start = static_cast<std::uint8_t>(start);
+            fields[count].length = static_cast<std::uint8_t>(i - start);
+            if (i == star) afterStar = count + 1;
+            start = i + 1;
+            if (++count == kMaxFields) break;
         }
-        run = 0;
+        if (separators) break;  // stopped before the block's end: nothing more is recorded
     }
+    fieldCount = count;
+    checksumField = afterStar;
     if constexpr (kPocketPc) {
         if (!checksumMatches()) {
             reset();
@@ -87,21 +183,35 @@ bool NmeaSentence::checksumMatches() const {
     return static_cast<std::uint8_t>(sent) == checksum();
 }
 
+void NmeaSentence::clearFields(int from, int to) {
+    for (int i = from; i < to; ++i) fields[i].start = fields[i].length = 0;
+}
+
 void NmeaSentence::reset() {
     length = 0;
     fieldCount = 0;
     checksumField = -1;
-    for (FieldSpan& f : fields) f.start = f.length = 0;
+    holdsNul = false;
+    clearFields(0, kMaxFields + 1);
 }
 
 int NmeaSentence::load(const char* text, int textLength) {
-    for (FieldSpan& f : fields) f.start = f.length = 0;
+    // The table is empty past fieldCount at all times, so emptying it for the new line comes
+    // down to clearing the entries of the previous line that this one does not fill itself.
+    const int previousCount = fieldCount;
     fieldCount = 0;
     checksumField = -1;
+    holdsNul = false;
     int n = textLength < 0 ? 0 : (textLength < kCapacity ? textLength : kCapacity);
-    if (n > 0) std::memcpy(data, text, static_cast<std::size_t>(n));
+    // Copied in whole chunks where the text allows, so that the splitter's reads of the same
+    // sixteen bytes are served straight from these writes.
+    int copied = 0;
+    for (; copied + kChunk <= n; copied += kChunk) std::memcpy(data + copied, text + copied, kChunk);
+    if (n > copied) std::memcpy(data + copied, text + copied, static_cast<std::size_t>(n - copied));
     length = n;
-    return tokenize();
+    int result = tokenize();
+    clearFields(fieldCount, previousCount);
+    return result;
 }
 
 int NmeaSentence::copyField(int index, FieldCopy& out) const {
@@ -112,6 +222,11 @@ int NmeaSentence::copyField(int index, FieldCopy& out) const {
     std::memcpy(out, data + fields[index].start, static_cast<std::size_t>(n));
     out[n] = '\0';
     return 1;
+}
+
+std::string_view NmeaSentence::untilNul(const char* text, std::size_t n) {
+    const void* nul = std::memchr(text, 0, n);
+    return {text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : n};
 }
 
 const char* NmeaSentence::fieldText(int index) const {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
+#include <string_view>
 
 struct FieldSpan {
     virtual ~FieldSpan() = default;
@@ -32,12 +34,23 @@ public:
     // Copies field `index`, NUL-terminated, into `out`; 0 and `out` untouched when there is no
     // such field. A field longer than the buffer is cut to its first 99 bytes.
     int copyField(int index, FieldCopy& out) const;
+    // The text copyField would give for field `index`, read in place: at most 99 bytes, ending
+    // before a NUL byte; empty when there is no such field.
+    std::string_view fieldView(int index) const {
+        if (index < 0 || index >= fieldCount) return {};
+        const char* text = data + fields[index].start;
+        std::size_t n = fields[index].length;
+        if (n > kFieldCopySize - 1) n = kFieldCopySize - 1;
+        return holdsNul ? untilNul(text, n) : std::string_view(text, n);
+    }
     // Start of field `index` in data, or null when there is no such field.
     const char* fieldText(int index) const;
     // True for the field that follows the "*": the checksum digits, not sentence data.
     bool isChecksumField(int index) const { return index == checksumField; }
 
-    char data[kCapacity];
+    // Zeroed once, so that the splitter, which reads sixteen bytes at a time, never looks at
+    // bytes that were never written; after that it is not cleared between sentences.
+    char data[kCapacity] = {};
     std::int32_t length = 0;
     FieldSpan fields[kMaxFields + 1];
     std::int32_t fieldCount = 0;
@@ -45,4 +58,10 @@ public:
 
 private:
     bool checksumMatches() const;
+    static std::string_view untilNul(const char* text, std::size_t n);
+    void clearFields(int from, int to);
+
+    // Whether the split line holds a NUL byte, which ends a field's text as it ends a copy's.
+    // Receivers never send one: a field read in place is searched for it only when there is one.
+    bool holdsNul = false;
 };

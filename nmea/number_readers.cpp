@@ -1,99 +1,128 @@
 #include "nmea/number_readers.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
-double parseDecimal(const char* text) {
+namespace {
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The value of c as a decimal digit, or a number above 9 when it is none.
+unsigned digitValue(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+
+// A fraction digit d at place k (k = 1 right after the point) adds d * 0.1 * 0.1 * ... with k
+// factors, multiplied in that order. Those products are made once, for every digit value over
+// the places real sentences use; farther places carry them on one factor per place, which
+// gives the very same doubles without multiplying k times for the k-th digit.
+constexpr int kTabledPlaces = 20;
+
+struct PlaceValues {
+    double ofDigit[kTabledPlaces][10];  // [k - 1][d]
+};
+
+constexpr PlaceValues kPlaceValues = [] {
+    PlaceValues table{};
+    for (int d = 0; d < 10; ++d) {
+        double product = d;
+        for (int k = 0; k < kTabledPlaces; ++k) {
+            product *= 0.1;
+            table.ofDigit[k][d] = product;
+        }
+    }
+    return table;
+}();
+
+}  // namespace
+
+double parseDecimal(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
     double value = 0;
-    bool pastPoint = false;
-    int fractionDigits = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '.') {
-            pastPoint = true;
+    for (unsigned d; p != end && (d = digitValue(*p)) <= 9; ++p) value = value * 10.0 + d;
+    if (p == end) return value;
+    if (*p != '.') return 0;
+
+    int places = 0;
+    double farther[10];  // each digit value's product at the current place, past the table
+    for (++p; p != end; ++p) {
+        if (*p == '.') continue;  // a second point changes nothing
+        const unsigned d = digitValue(*p);
+        if (d > 9) return 0;
+        if (places < kTabledPlaces) {
+            value += kPlaceValues.ofDigit[places++][d];
             continue;
         }
-        if (*p < '0' || *p > '9') return 0;
-        double digit = *p - '0';
-        if (!pastPoint) {
-            value = value * 10.0 + digit;
-        } else {
-            ++fractionDigits;
-            for (int k = 0; k < fractionDigits; ++k) digit *= 0.1;
-            value += digit;
-        }
+        const double(&last)[10] = kPlaceValues.ofDigit[kTabledPlaces - 1];
+        if (places++ == kTabledPlaces) std::copy(std::begin(last), std::end(last), farther);
+        for (double& product : farther) product *= 0.1;
+        value += farther[d];
     }
     return value;
 }
 
-void splitDegreesMinutes(const char* text, double& degrees, double& minutes, double& seconds) {
-    // Each part is rebuilt in a 20-byte buffer. A part longer than 19 characters (no real
-    // position has one) is cut to its first 19, so the buffer can never overflow.
+void splitDegreesMinutes(std::string_view text, double& degrees, double& minutes, double& seconds) {
+    // Each part is read as it would stand in a 20-byte work buffer: a part longer than 19
+    // characters (no real position has one) is cut to its first 19.
     constexpr std::size_t kPart = 19;
-    char part[kPart + 1];
+    const std::size_t p = std::min(text.find('.'), text.size());
 
-    std::size_t length = std::strlen(text);
-    const char* point = std::strchr(text, '.');
-    std::size_t p = point ? static_cast<std::size_t>(point - text) : length;
-
-    part[0] = '0';
-    std::size_t fraction = length - p;
-    if (fraction > kPart - 1) fraction = kPart - 1;
-    std::memcpy(part + 1, text + p, fraction);
-    part[1 + fraction] = '\0';
-    seconds = parseDecimal(part) * 60.0;
-
+    // The seconds come from "0" followed by the point and the fraction digits; that leading
+    // zero adds nothing to what the point and the digits read as on their own.
+    seconds = parseDecimal(text.substr(p, kPart - 1)) * 60.0;
     if (p > 2) {
-        part[0] = text[p - 2];
-        part[1] = text[p - 1];
-        part[2] = '\0';
-        minutes = parseDecimal(part);
-
-        std::size_t whole = p - 2 < kPart ? p - 2 : kPart;
-        std::memcpy(part, text, whole);
-        part[whole] = '\0';
-        degrees = parseDecimal(part);
+        minutes = parseDecimal(text.substr(p - 2, 2));
+        degrees = parseDecimal(text.substr(0, std::min(p - 2, kPart)));
     } else {
         minutes = 0;
         degrees = 0;
     }
 }
 
-namespace {
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-}  // namespace
-
-std::int32_t parseInteger(const char* text) {
-    const char* p = text;
-    while (isSpace(*p)) ++p;
+std::int32_t parseInteger(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end && isSpace(*p)) ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    // Accumulate in 64 bits and saturate: an absurdly long digit run must not overflow.
-    long long value = 0;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // Nine digits always fit; a longer run is held at the limit so that it cannot overflow.
     constexpr long long kLimit = 2147483648LL;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > kLimit) value = kLimit;
-    }
+    long long value = 0;
+    const char* const unchecked = p + std::min<std::ptrdiff_t>(end - p, 9);
+    unsigned d;
+    for (; p != unchecked && (d = digitValue(*p)) <= 9; ++p) value = value * 10 + d;
+    for (; p != end && (d = digitValue(*p)) <= 9; ++p) value = std::min(value * 10 + d, kLimit);
     if (negative) value = -value;
-    if (value > 2147483647LL) value = 2147483647LL;
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(std::min(value, 2147483647LL));
 }
 
-int scanTwoDigitTriple(const char* text, int values[3]) {
+int scanTwoDigitTriple(std::string_view text, int values[3]) {
+    // What the receivers send, hhmmss or ddmmyy with or without a fraction, reads directly.
+    if (text.size() >= 6) {
+        unsigned d[6];
+        bool allDigits = true;
+        for (int k = 0; k < 6; ++k) allDigits &= (d[k] = digitValue(text[k])) <= 9;
+        if (allDigits) {
+            for (int k = 0; k < 3; ++k) values[k] = static_cast<int>(d[2 * k] * 10 + d[2 * k + 1]);
+            return 3;
+        }
+    }
     // "%2d" three times: each conversion skips white space, then takes at most two characters,
     // an optional sign counting as one of them. Scanning stops at the first conversion that
     // finds no digit.
-    const char* p = text;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
     for (int found = 0; found < 3; ++found) {
-        while (isSpace(*p)) ++p;
+        while (i < n && isSpace(text[i])) ++i;
         int width = 2;
         bool negative = false;
-        if (*p == '+' || *p == '-') {
-            negative = *p++ == '-';
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            negative = text[i++] == '-';
             --width;
         }
-        if (*p < '0' || *p > '9') return found;
+        if (i >= n || digitValue(text[i]) > 9) return found;
         int v = 0;
-        for (; width > 0 && *p >= '0' && *p <= '9'; --width, ++p) v = v * 10 + (*p - '0');
+        for (unsigned d; width > 0 && i < n && (d = digitValue(text[i])) <= 9; --width, ++i)
+            v = v * 10 + static_cast<int>(d);
         values[found] = negative ? -v : v;
     }
     return 3;

@@ -24,6 +24,46 @@ TEST(ParseDecimal, BuildsTheFractionDigitByDigit) {
     EXPECT_EQ(parseDecimal("12.34"), expected);
 }
 
+// The value the reading rule gives, step by step: before the point, value times 10 plus the
+// digit; the k-th digit after it adds the digit times 0.1, k times in a row.
+double byTheRule(const std::string& whole, const std::string& fraction) {
+    double value = 0;
+    for (char c : whole) value = value * 10.0 + (c - '0');
+    int k = 0;
+    for (char c : fraction) {
+        double term = c - '0';
+        ++k;
+        for (int i = 0; i < k; ++i) term *= 0.1;
+        value += term;
+    }
+    return value;
+}
+
+TEST(ParseDecimal, LongDigitRunsGiveExactlyTheDigitByDigitSum) {
+    const std::string pi = "14159265358979323846264338327950288419716939937510";
+    const struct {
+        std::string whole, fraction;
+    } cases[] = {
+        {"3", pi.substr(0, 19)},  {"3", pi.substr(0, 20)}, {"3", pi.substr(0, 21)},
+        {"3", pi},                {"0", std::string(25, '0') + "7"},
+        {"", std::string(98, '9')},
+        {"123456789012345678901234567890", "5"},
+        {"0", std::string(320, '0') + "5"},  // far down among the subnormal numbers
+        {"0", std::string(400, '0') + "9"},  // below the smallest double: adds nothing
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.whole + "." + c.fraction;
+        EXPECT_EQ(parseDecimal(text), byTheRule(c.whole, c.fraction)) << text;
+    }
+    EXPECT_GT(parseDecimal("0." + std::string(320, '0') + "5"), 0);
+    EXPECT_EQ(parseDecimal("0." + std::string(400, '0') + "9"), 0);
+    // A second point changes nothing, however far down the fraction it comes.
+    EXPECT_EQ(parseDecimal("2." + pi.substr(0, 30) + "." + pi.substr(30)), byTheRule("2", pi));
+    // Anything but a digit or a point still makes the whole value 0, at any place.
+    EXPECT_EQ(parseDecimal("3." + pi + "x"), 0);
+    EXPECT_EQ(parseDecimal("3." + pi.substr(0, 25) + "-" + pi.substr(25)), 0);
+}
+
 TEST(SplitDegreesMinutes, SplitsIntoDegreesMinutesAndSeconds) {
     const struct {
         const char* text;
@@ -61,6 +101,9 @@ TEST(ParseInteger, IsTheStandardConversionAndNeverOverflows) {
         {"12", 12},   {"-7", -7},         {"+3", 3},         {" 42x", 42},
         {"", 0},      {"abc", 0},         {"007", 7},        {"99999999999999999999", 2147483647},
         {"-99999999999999999999", -2147483647 - 1},
+        {"2147483647", 2147483647}, {"2147483648", 2147483647},  {"-2147483648", -2147483647 - 1},
+        {"-2147483649", -2147483647 - 1}, {"123456789", 123456789}, {"1234567890", 1234567890},
+        {"000000000000000000042", 42}, {"12 34", 12},
     };
     for (const auto& c : cases) EXPECT_EQ(parseInteger(c.text), c.value) << c.text;
 }
@@ -75,6 +118,9 @@ TEST(ScanTwoDigitTriple, ReadsLikeThePercentTwoDPattern) {
         {"230394", 3, 23, 3, 94},      {"1235", 2, 12, 35, -1},
         {"", 0, -1, -1, -1},           {"1", 1, 1, -1, -1},
         {"12x519", 1, 12, -1, -1},     {" 1 2 3", 3, 1, 2, 3},
+        {"12345", 3, 12, 34, 5},       {"1234567", 3, 12, 34, 56},
+        {"-12345", 3, -1, 23, 45},     {"12-345", 3, 12, -3, 45},
+        {"12+3.5", 2, 12, 3, -1},
     };
     for (const auto& c : cases) {
         int v[3] = {-1, -1, -1};

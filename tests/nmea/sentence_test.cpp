@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/variant.h"
 #include "nmea/nmea_sentence.h"
@@ -118,6 +123,97 @@ TEST(NmeaSentence, ResetEmptiesTheSentence) {
     EXPECT_EQ(s.sentence.length, 0);
     EXPECT_EQ(s.sentence.fieldCount, 0);
     EXPECT_EQ(s.sentence.fields[0].length, 0);
+}
+
+// The split as its rule walks the bytes: from index 1 on, a field closes at each ",", "*", CR or
+// LF; at most 49 are recorded, and the sentence ends at the first field that does not lie
+// within the 8-bit positions of the table.
+struct RuleSplit {
+    std::vector<std::pair<int, int>> spans;  // start, length
+    int afterStar = -1;
+    std::uint8_t checksum = 0;  // XOR after "$" up to the first "*", CR or LF
+};
+
+RuleSplit splitByTheRule(const std::string& line) {
+    RuleSplit split;
+    const int length = static_cast<int>(std::min<std::size_t>(line.size(), 1024));
+    int run = 0;
+    for (int i = 1; i < length; ++i) {
+        const char c = line[i];
+        if (c != ',' && c != '*' && c != '\r' && c != '\n') {
+            ++run;
+            continue;
+        }
+        if (split.spans.size() < 49) {
+            const int start = i - run;
+            if (start > 255 || run > 255) break;
+            split.spans.emplace_back(start, run);
+            if (c == '*' && split.afterStar < 0) split.afterStar = static_cast<int>(split.spans.size());
+        }
+        run = 0;
+    }
+    for (int i = 1; i < length && line[i] != '*' && line[i] != '\r' && line[i] != '\n'; ++i)
+        split.checksum ^= static_cast<std::uint8_t>(line[i]);
+    return split;
+}
+
+TEST(NmeaSentence, SplitsEveryLineLengthAsTheRuleWalksIt) {
+    // Lines of every length up to past the buffer, of field bytes, separators and the odd NUL,
+    // loaded one after another into one sentence, as the decoder does; every other one follows
+    // a line of nothing but separators, which leaves the bytes and entries past it in use.
+    const std::string fieldBytes = "0123456789.ABCGP";
+    const std::string separators = ",,,,*\r\n";
+    std::uint32_t seed = 2463534242u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    NmeaSentence s;
+    for (int length = 0; length <= 1100; length += length < 300 ? 1 : 37) {
+        for (int variant = 0; variant < 4; ++variant) {
+            std::string line = "$";
+            // Variant 0 has long fields; the others are ever denser in separators.
+            const std::uint32_t fieldBytesPerSeparator = variant == 0 ? 40 : 8 >> variant;
+            while (static_cast<int>(line.size()) < length) {
+                const std::uint32_t r = next();
+                if (r % (fieldBytesPerSeparator + 1) == 0)
+                    line += separators[(r >> 8) % separators.size()];
+                else if ((r >> 16) % 97 == 0)
+                    line += '\0';
+                else
+                    line += fieldBytes[(r >> 8) % fieldBytes.size()];
+            }
+            line.resize(static_cast<std::size_t>(length));
+            const RuleSplit expected = splitByTheRule(line);
+            if (variant % 2 == 1) {
+                const std::string separatorsOnly(1024, ',');
+                s.load(separatorsOnly.data(), 1024);
+            }
+            const std::string where = "length " + std::to_string(length) + " variant " +
+                                      std::to_string(variant);
+
+            std::memcpy(s.data, line.data(), std::min<std::size_t>(line.size(), 1024));
+            s.length = std::min(length, 1024);
+            EXPECT_EQ(s.checksum(), expected.checksum) << where;
+            if constexpr (kPocketPc) continue;  // these lines carry no checksum to pass
+
+            EXPECT_EQ(s.load(line.data(), length), 1) << where;
+            ASSERT_EQ(s.fieldCount, static_cast<int>(expected.spans.size())) << where;
+            for (int i = 0; i < s.fieldCount; ++i) {
+                EXPECT_EQ(s.fields[i].start, expected.spans[i].first) << where << " field " << i;
+                EXPECT_EQ(s.fields[i].length, expected.spans[i].second) << where << " field " << i;
+                NmeaSentence::FieldCopy copy;
+                s.copyField(i, copy);
+                EXPECT_EQ(s.fieldView(i), std::string_view(copy)) << where << " field " << i;
+            }
+            for (int i = s.fieldCount; i <= NmeaSentence::kMaxFields; ++i) {
+                EXPECT_EQ(s.fields[i].start + s.fields[i].length, 0) << where << " entry " << i;
+            }
+            EXPECT_EQ(s.checksumField, expected.afterStar) << where;
+        }
+    }
 }
 
 struct ChecksumCase {
