@@ -103,12 +103,15 @@ int hexDigitValue(char c) {
     return -1;
 }
 
+// The white space a scanf conversion skips: space, tab, LF, VT, FF and CR.
+bool isScanfSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Reads [text, text + length) the way "%x" would: leading white space, an optional sign, an
 // optional 0x, then hex digits. Bounded by the field, so it never reads past the sentence.
 // Returns false when there is no hex digit at all.
 bool scanHex(const char* text, int length, unsigned& value) {
     int i = 0;
-    while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < length && isScanfSpace(text[i])) ++i;
     bool negative = false;
     if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     if (i + 1 < length && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&

@@ -250,3 +250,30 @@ TEST(NmeaSentence, PocketPcRejectsWhatTheChecksumDoesNotCover) {
 }
 
 }  // namespace
+
+TEST(NmeaSentence, PocketPcChecksumDigitsMayFollowAnyScanfWhiteSpace) {
+    // "%x" skips space, tab, vertical tab and form feed (CR and LF end the field); any other
+    // byte before the digits leaves no number to compare.
+    const struct {
+        const char* name;
+        std::string before;
+        bool pocketAccepts;
+    } cases[] = {
+        {"space", " ", true},
+        {"tab", "\t", true},
+        {"vertical tab", "\v", true},
+        {"form feed", "\f", true},
+        {"a run of them", "\v\f \t\v", true},
+        {"backspace", "\b", false},
+        {"shift out", "\x0e", false},
+        {"no-break space", "\xa0", false},
+        {"NUL", std::string(1, '\0'), false},
+    };
+    for (const auto& c : cases) {
+        Loaded s("$GPGSA,A,1,,,,,,,,,,,,,,,*" + c.before + "1E\r");
+        const bool rejected = kPocketPc && !c.pocketAccepts;
+        EXPECT_EQ(s.result, rejected ? 0 : 1) << c.name;
+        // The name, seventeen data fields and the checksum field.
+        EXPECT_EQ(s.sentence.fieldCount, rejected ? 0 : 19) << c.name;
+    }
+}
