@@ -150,15 +150,35 @@ TEST_P(Capture, SatelliteTablesAgreeWithTheRecordedSky) {
     }
 }
 
-TEST_P(Capture, EveryLineDecodesWithinItsRecord) {
+TEST_P(Capture, EveryCompletedSatelliteTableListsTheRecordedSky) {
     SKIP_WITHOUT_CAPTURES();
+    const std::string name = GetParam();
+    const auto skies = reportedSkies(name);
     NmeaDecoder decoder;
     GpsFix fix{};
     int decoded = 0;
-    for (const std::string& line : captures::readLines(GetParam()))
-        decoded += decoder.decode(line.data(), static_cast<int>(line.size()), &fix) != 0;
+    std::size_t completed = 0;
+    for (const std::string& line : captures::readLines(name)) {
+        bool isGsv = line.compare(0, 6, "$GPGSV") == 0;
+        int result = decoder.decode(line.data(), static_cast<int>(line.size()), &fix);
+        decoded += result != 0;
+        if (!isGsv || result != 1) continue;
+        // The satellites a reader finds in the table, in table order, are the ones the recorded
+        // sky of the same cycle lists: none missing, none left over from an earlier cycle.
+        std::vector<int> inTable, recorded;
+        for (int i = 0; i < satelliteEntriesInUse(fix); ++i) {
+            if (fix.satellites[i].prn != 0) inTable.push_back(fix.satellites[i].prn);
+        }
+        if (completed < skies.size()) {
+            for (const ReportedSatellite& r : skies[completed]) recorded.push_back(r.prn);
+            EXPECT_EQ(inTable, recorded) << name << ", cycle " << completed << ": " << line;
+        }
+        ++completed;
+    }
     EXPECT_GT(decoded, 0);
-    EXPECT_LE(satelliteEntriesInUse(fix), kSatelliteSlots);
+    if (!skies.empty()) {
+        EXPECT_EQ(completed, skies.size()) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RealReceivers, Capture,
