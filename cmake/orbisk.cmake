@@ -40,6 +40,16 @@ function(orbisk_library name)
   endforeach()
 endfunction()
 
+# orbisk_needs_bed(<test>...): in the Windows tree every test program runs under Wine on the
+# tree's test bed (tools/testbed.sh). The test orbisk-bed-up (tests/CMakeLists.txt) makes the
+# Wine prefix, the display and the simulator once, before any of them starts, so that no test
+# spends its time waiting for the prefix's first start.
+function(orbisk_needs_bed)
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED orbisk-bed-up)
+  endif()
+endfunction()
+
 # orbisk_test(<name> SOURCES ... [LINK ...] [SYSTEM ...] [LABELS ...])
 # makes one GoogleTest program per variant and registers each as one CTest test;
 # under a cross build CTest runs it through CMAKE_CROSSCOMPILING_EMULATOR (Wine).
@@ -55,6 +65,7 @@ function(orbisk_test name)
     endforeach()
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS "${variant};${ARG_LABELS}")
+    orbisk_needs_bed(${target})
   endforeach()
 endfunction()
 

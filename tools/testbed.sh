@@ -3,7 +3,8 @@
 # simulator's ports, an X display, and the receiver simulator itself.
 #
 #   testbed.sh run <prefix-dir> <program.exe> [args...]   bring the bed up, run the program under
-#                                                         Wine, return its exit code
+#                                                         Wine, return its exit code (its stderr
+#                                                         follows once it has ended)
 #   testbed.sh up <build-dir>                             bring the bed up only
 #   testbed.sh env <build-dir>                            bring it up, print the exports for a shell
 #   testbed.sh stop <build-dir>                           stop simulator, X server and wineserver
@@ -141,7 +142,20 @@ case $command in
         mkdir -p "$prefix_arg"
         setup_paths "$(dirname "$prefix_arg")" "$(cd "$prefix_arg" && pwd)"
         bring_up
-        exec wine "$@"
+        # The first program of a Wine session hands its stderr on to the session's wineserver
+        # and to the programs that start with it (services.exe, winedevice.exe, plugplay.exe,
+        # explorer.exe), which live as long as the server. CTest reads a test's output until
+        # every writer has closed it, so the test that started a session would run on until
+        # the last program of every other test had ended: minutes under ctest -j. So the
+        # program writes its stderr to an unlinked file, copied to ours once it has ended.
+        errors=$(mktemp "$bed/stderr.XXXXXX")
+        exec 3>"$errors" 4<"$errors"
+        rm -f "$errors"
+        status=0
+        wine "$@" 2>&3 3>&- 4<&- || status=$?
+        exec 3>&-
+        cat <&4 >&2
+        exit $status
         ;;
     up | env)
         [ $# -eq 1 ] || die "usage: testbed.sh $command <build-dir>"
