@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,14 @@ void logf(const char* format, ...) {
     va_end(args);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+// For the stamp records: the clock that Wine's QueryPerformanceCounter counts (in 100 ns
+// units), so that a Windows program on the bed can tell how long ago a stamp was taken.
+std::int64_t monotonicNanoseconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 double nowSeconds() {
@@ -91,9 +101,19 @@ struct Settings {
     long rate = 4800;
     bool fast = false;   // back to back, at the line's own pace
     bool flood = false;  // back to back, as fast as the pty drains
+    bool paced = false;  // a cycle a second, its bytes at the line's own pace
     std::uint32_t seed = 1;
     std::int64_t start = 0;  // 0: now
     std::int64_t clock = 0;  // scenario time of the first cycle; 0: the start
+    long queueLimit = 0;     // the program's driver queue: bytes beyond it are lost; 0: none
+    bool stamps = false;     // record when each RMC went on the line
+};
+
+// An RMC on its way to the line, for the stamp records.
+struct RmcMark {
+    std::uint64_t begin, end;  // the cycle's bytes: from the cycle's first to the RMC's last
+    bool dropped = false;      // some of them were lost to a full driver queue
+    std::string text;          // the sentence up to its checksum
 };
 
 struct PendingFeed {
@@ -128,6 +148,11 @@ struct Port {
     std::size_t head = 0, tail = 0;
     std::uint64_t queuedTotal = 0, writtenTotal = 0;
     std::vector<PendingFeed> feeds;
+    std::uint64_t droppedTotal = 0;  // bytes lost to the driver queue's limit
+    std::uint64_t cycles = 0;        // cycles whose RMC has gone on the line
+    std::uint64_t cycleBegin = 0;    // where the cycle now being queued began
+    std::deque<RmcMark> marks;
+    std::FILE* stampFile = nullptr;
     double budget = 0;  // bytes the line may still carry now, for the paced fast stream
     double budgetTime = 0;
 
@@ -155,8 +180,28 @@ struct Port {
         if (tail + n > kQueueBytes) return false;
         std::memcpy(queue + tail, data, n);
         tail += n;
+        markRmcLines(data, n);
         queuedTotal += n;
         return true;
+    }
+    // Notes where each RMC in freshly queued bytes ends; a cycle ends with its RMC.
+    void markRmcLines(const char* data, std::size_t n) {
+        for (std::size_t i = 0; i < n;) {
+            std::size_t end = i;
+            while (end < n && data[end] != '\n') ++end;
+            if (end < n) ++end;
+            if (end - i > 6 && data[i] == '$' && std::memcmp(data + i + 3, "RMC", 3) == 0) {
+                RmcMark m;
+                m.begin = cycleBegin;
+                m.end = queuedTotal + end;
+                std::size_t textEnd = i;
+                while (textEnd < end && data[textEnd] != '*' && data[textEnd] != '\r' && data[textEnd] != '\n') ++textEnd;
+                m.text.assign(data + i, textEnd - i);
+                marks.push_back(std::move(m));
+                cycleBegin = queuedTotal + end;
+            }
+            i = end;
+        }
     }
 };
 
@@ -183,6 +228,7 @@ private:
     void queueReplayCycle(Port& p);
     void queueScenarioCycle(Port& p, std::int64_t utc);
     void flush(Port& p, double now);
+    void stampLine(Port& p);
     void pollControl(double now);
     std::string execute(const std::string& line, const std::string& donePath, bool* deferred);
 
@@ -193,7 +239,7 @@ private:
 };
 
 bool Simulator::setUp() {
-    for (const char* sub : {"", "/ports", "/ports/absent.d", "/rx", "/control"})
+    for (const char* sub : {"", "/ports", "/ports/absent.d", "/rx", "/control", "/stamps"})
         if (::mkdir((bed_ + sub).c_str(), 0755) != 0 && errno != EEXIST) {
             logf("cannot make %s%s: %s", bed_.c_str(), sub, std::strerror(errno));
             return false;
@@ -268,6 +314,8 @@ void Simulator::closePty(Port& p, const char* feedResult) {
 void Simulator::dropQueued(Port& p, const char* feedResult) {
     p.writtenTotal += p.queued();
     p.head = p.tail = 0;
+    p.marks.clear();  // never on the line, so never stamped
+    p.cycleBegin = p.queuedTotal;
     for (const PendingFeed& f : p.feeds) writeWholeFile(f.donePath, feedResult);
     p.feeds.clear();
 }
@@ -322,6 +370,18 @@ bool Simulator::configure(int n, const Settings& s, std::string* error) {
     p.replayCycleEnds.swap(ends);
     p.replayNext = p.replayCycle = 0;
     p.restarts = 0;
+    p.cycles = p.droppedTotal = 0;
+    if (p.stampFile) std::fclose(p.stampFile);
+    p.stampFile = nullptr;
+    if (s.stamps) {
+        // Not "com3.txt": under Wine that name is the serial device itself (see setUp).
+        std::string path = bed_ + "/stamps/rmc-com" + std::to_string(n) + ".txt";
+        p.stampFile = std::fopen(path.c_str(), "w");
+        if (!p.stampFile) {
+            *error = "cannot write " + path;
+            return false;
+        }
+    }
     p.budget = 0;
     p.budgetTime = p.configuredAt;
     std::string target = s.source == Source::Absent ? absentTarget() : p.slavePath;
@@ -455,22 +515,57 @@ void Simulator::generate(Port& p, double now) {
 
 void Simulator::flush(Port& p, double now) {
     std::size_t allowed = p.queued();
-    if (p.settings.fast && !p.settings.flood) {
+    if ((p.settings.fast || p.settings.paced) && !p.settings.flood) {
         // Ten bits a byte (start, eight data, stop); a burst of at most 20 ms worth.
         double perSecond = p.settings.rate / 10.0;
         p.budget = std::min(p.budget + (now - p.budgetTime) * perSecond, std::max(64.0, perSecond * 0.02));
         p.budgetTime = now;
         allowed = std::min(allowed, static_cast<std::size_t>(p.budget));
     }
-    while (allowed > 0) {
-        ssize_t n = ::write(p.master, p.queue + p.head, allowed);
-        if (n <= 0) return;  // EAGAIN: the program has not read yet; poll says when to go on
+    std::size_t room = allowed;
+    if (p.settings.queueLimit > 0) {
+        // A real line does not wait for the program: what finds the driver's queue full is lost.
+        int waiting = 0;
+        if (::ioctl(p.slave, FIONREAD, &waiting) != 0) waiting = 0;
+        room = static_cast<std::size_t>(std::max(0L, p.settings.queueLimit - waiting));
+    }
+    while (allowed > 0 && room > 0) {
+        ssize_t n = ::write(p.master, p.queue + p.head, std::min(allowed, room));
+        if (n <= 0) break;  // EAGAIN: the program has not read yet; poll says when to go on
         p.head += static_cast<std::size_t>(n);
         p.writtenTotal += static_cast<std::uint64_t>(n);
         p.budget -= static_cast<double>(n);
         allowed -= static_cast<std::size_t>(n);
+        room -= static_cast<std::size_t>(n);
     }
+    if (p.settings.queueLimit > 0 && allowed > 0) {
+        const std::uint64_t from = p.writtenTotal, to = from + allowed;
+        for (RmcMark& m : p.marks)
+            if (m.begin < to && m.end > from) m.dropped = true;
+        p.head += allowed;
+        p.writtenTotal = to;
+        p.droppedTotal += allowed;
+        p.budget -= static_cast<double>(allowed);
+    }
+    stampLine(p);
     if (p.queued() == 0) p.head = p.tail = 0;
+}
+
+// Every RMC whose last byte has gone on the line ends a cycle: "<cycle> <CLOCK_MONOTONIC_RAW ns>
+// <1 when bytes of the cycle were lost, else 0> <the sentence up to its checksum>".
+void Simulator::stampLine(Port& p) {
+    bool wrote = false;
+    while (!p.marks.empty() && p.marks.front().end <= p.writtenTotal) {
+        const RmcMark& m = p.marks.front();
+        ++p.cycles;
+        if (p.stampFile) {
+            std::fprintf(p.stampFile, "%llu %lld %d %s\n", static_cast<unsigned long long>(p.cycles),
+                         static_cast<long long>(monotonicNanoseconds()), m.dropped ? 1 : 0, m.text.c_str());
+            wrote = true;
+        }
+        p.marks.pop_front();
+    }
+    if (wrote) std::fflush(p.stampFile);
 }
 
 void Simulator::completeFeeds(Port& p, double now) {
@@ -516,6 +611,9 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
     base.replayPath.clear();
     base.fast = base.flood = false;
     base.clock = 0;
+    base.queueLimit = 0;
+    base.stamps = false;
+    base.paced = false;
     if (src == "scenario") {
         base.source = Source::Scenario;
     } else if (src.compare(0, 7, "replay:") == 0 && src.size() > 7) {
@@ -539,6 +637,16 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
         } else if (w.compare(0, 5, "rate=") == 0) {
             base.rate = std::strtol(w.c_str() + 5, &end, 10);
             if (*end || base.rate <= 0) {
+                *error = "bad " + w;
+                return false;
+            }
+        } else if (w == "paced") {
+            base.paced = true;
+        } else if (w == "stamps") {
+            base.stamps = true;
+        } else if (w.compare(0, 6, "queue=") == 0) {
+            base.queueLimit = std::strtol(w.c_str() + 6, &end, 10);
+            if (*end || base.queueLimit <= 0) {
                 *error = "bad " + w;
                 return false;
             }
@@ -622,9 +730,11 @@ std::string Simulator::execute(const std::string& line, const std::string& doneP
     }
     if (verb == "status" && words.size() == 2) {
         char text[512];
-        std::snprintf(text, sizeof text, "ok source=%s rate=%ld fast=%d flood=%d line=%ld open=%d restarts=%d pty=%s",
+        std::snprintf(text, sizeof text,
+                      "ok source=%s rate=%ld fast=%d flood=%d line=%ld open=%d restarts=%d cycles=%llu dropped=%llu pty=%s",
                       sourceName(p.settings.source), p.settings.rate, p.settings.fast ? 1 : 0,
                       p.settings.flood ? 1 : 0, p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
+                      static_cast<unsigned long long>(p.cycles), static_cast<unsigned long long>(p.droppedTotal),
                       p.slavePath.empty() ? "-" : p.slavePath.c_str());
         return text;
     }
@@ -690,7 +800,7 @@ void Simulator::run() {
             map[count] = n;
             // A paced stream waits for its budget, not for room in the pty: asking for POLLOUT
             // there would spin. The poll's own 10 ms tick paces it.
-            bool paced = p.settings.fast && !p.settings.flood;
+            bool paced = (p.settings.fast || p.settings.paced) && !p.settings.flood;
             fds[count++] = {p.master, static_cast<short>(POLLIN | (p.queued() && !paced ? POLLOUT : 0)), 0};
         }
         ::poll(fds, count, kPollMs);
