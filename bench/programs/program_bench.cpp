@@ -1,0 +1,744 @@
+// The Windows half of tools/program-bench.sh: it drives a real Orbisk program on the test bed as
+// a user would (port and bit rate chosen in the combo boxes, "Open GPS" pressed, on Pocket PC the
+// "GPS Status" tab tapped), and measures from outside what the user would see:
+//   - cycles decoded: each cycle's RMC, as the simulator's stamp file names it, looked for in
+//     the program's sentence log (one LB_FINDSTRINGEXACT per cycle, which Wine carries between
+//     processes and the list box answers by itself);
+//   - latency: the screen under the status view's time text, polled as fast as Wine hands
+//     pixels over, and each new time matched with the stamp of the RMC that carried it.
+// The script measures CPU time and memory from /proc meanwhile; the two sides meet through
+// marker files in a run folder.
+//
+//   program-bench-<variant>.exe program <program.exe> <COMn> <rate> <seconds> <run folder> <stamps>
+//   program-bench-<variant>.exe bare <COMn> <rate> <seconds> <run folder>
+//
+// Markers written here: started (the frame is up), cpu-begin and cpu-end (around the quiet
+// pass), result (key=value lines), closed. Awaited from the script: go (open the port), exit.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/variant.h"
+#include "display/status_renderer.h"
+#include "nmea/gps_fix.h"
+#include "nmea/nmea_decoder.h"
+#include "tests/display/gdi_pixels.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Time and the run folder
+
+// Wine's QueryPerformanceCounter counts CLOCK_MONOTONIC_RAW in 100 ns units, the clock of the
+// simulator's stamps; nanoseconds keep the two sides in one unit.
+std::int64_t nowNs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return static_cast<std::int64_t>(static_cast<long double>(c.QuadPart) * 1e9L /
+                                     static_cast<long double>(frequency.QuadPart));
+}
+
+std::string runFolder;
+
+std::string inRun(const char* name) { return runFolder + "\\" + name; }
+
+// Whole or not at all: written beside, then renamed.
+void writeMarker(const char* name, const std::string& text = "") {
+    const std::string path = inRun(name), temporary = path + ".tmp";
+    HANDLE h = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(h);
+    MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+bool markerExists(const char* name) {
+    return GetFileAttributesA(inRun(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The script answers within seconds; a minute without one means it is gone.
+bool awaitMarker(const char* name, DWORD timeoutMs = 60000) {
+    const DWORD begin = GetTickCount();
+    while (!markerExists(name)) {
+        if (GetTickCount() - begin > timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+void note(const char* what) {
+    std::fprintf(stderr, "program-bench: %s\n", what);
+    std::fflush(stderr);
+}
+
+void fail(const char* what) {
+    std::fprintf(stderr, "program-bench: %s\n", what);
+    writeMarker("result", std::string("error=") + what + "\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The simulator's stamps: "<cycle> <ns> <lost bytes 0|1> <RMC up to its checksum>" per line.
+
+struct Cycle {
+    long number = 0;
+    std::int64_t stampNs = 0;
+    bool damaged = false;
+    std::string rmc;
+    int secondOfDay = -1;  // its UTC time, -1 when it has none
+};
+
+int secondOfDayOf(const std::string& rmc) {
+    // "$GPRMC,hhmmss.sss,..."
+    const std::size_t comma = rmc.find(',');
+    if (comma == std::string::npos || rmc.size() < comma + 7) return -1;
+    int digits[6];
+    for (int i = 0; i < 6; ++i) {
+        const char c = rmc[comma + 1 + i];
+        if (c < '0' || c > '9') return -1;
+        digits[i] = c - '0';
+    }
+    return (digits[0] * 10 + digits[1]) * 3600 + (digits[2] * 10 + digits[3]) * 60 + digits[4] * 10 +
+           digits[5];
+}
+
+class StampReader {
+public:
+    explicit StampReader(const std::string& path) {
+        file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+    ~StampReader() {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    bool ok() const { return file != INVALID_HANDLE_VALUE; }
+    // The cycles stamped since the last call.
+    std::vector<Cycle> take() {
+        std::vector<Cycle> cycles;
+        char buffer[8192];
+        DWORD got = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) pending.append(buffer, got);
+        std::size_t begin = 0;
+        for (std::size_t end; (end = pending.find('\n', begin)) != std::string::npos; begin = end + 1) {
+            const std::string line = pending.substr(begin, end - begin);
+            Cycle c;
+            long long ns = 0;
+            int damaged = 0, used = 0;
+            if (std::sscanf(line.c_str(), "%ld %lld %d %n", &c.number, &ns, &damaged, &used) < 3) continue;
+            c.stampNs = ns;
+            c.damaged = damaged != 0;
+            c.rmc = line.substr(static_cast<std::size_t>(used));
+            c.secondOfDay = secondOfDayOf(c.rmc);
+            cycles.push_back(c);
+        }
+        pending.erase(0, begin);
+        return cycles;
+    }
+
+private:
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::string pending;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Looking at and driving the program's windows from outside
+
+std::string textOf(HWND window) {
+    wchar_t text[256] = {};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 255, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                        &result);
+    std::string out;
+    for (const wchar_t* p = text; *p; ++p) out.push_back(static_cast<char>(*p & 0xFF));
+    return out;
+}
+
+std::string classOf(HWND window) {
+    char name[128] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+struct Search {
+    DWORD pid;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK matchTop(HWND window, LPARAM context) {
+    auto* s = reinterpret_cast<Search*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != s->pid || classOf(window) != s->className || !IsWindowVisible(window)) return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK matchChild(HWND window, LPARAM context) {
+    auto* s = reinterpret_cast<Search*>(context);
+    if (classOf(window) != s->className) return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+HWND descendant(HWND parent, const char* className) {
+    Search s{0, className, nullptr};
+    EnumChildWindows(parent, &matchChild, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+template <typename Done>
+bool waitFor(DWORD timeoutMs, const Done& done) {
+    const DWORD begin = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - begin > timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// Picks the entry with exactly this text, as a user picks it from the list.
+bool choose(HWND combo, const char* text) {
+    std::wstring wide(text, text + std::strlen(text));
+    DWORD_PTR index = 0;
+    if (!SendMessageTimeoutW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                             reinterpret_cast<LPARAM>(wide.c_str()), SMTO_ABORTIFHUNG, 2000, &index) ||
+        static_cast<LRESULT>(index) == CB_ERR)
+        return false;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(combo, CB_SETCURSEL, index, 0, SMTO_ABORTIFHUNG, 2000, &result);
+    return true;
+}
+
+void tapAt(int x, int y) {
+    SetCursorPos(x, y);
+    INPUT press[2] = {};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &press[0], sizeof(INPUT));
+    Sleep(30);
+    SendInput(1, &press[1], sizeof(INPUT));
+}
+
+// Taps tab `index` of the program's tab control. Its item rectangles do not cross processes,
+// so a twin with the same class, style, size and texts says where the tabs are.
+void tapTab(HWND tabs, int index) {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls);
+    RECT r;
+    GetWindowRect(tabs, &r);
+    HWND holder = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, -2000, -2000, 400, 400, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    HWND twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | TCS_BOTTOM, 0, 0,
+                                r.right - r.left, r.bottom - r.top, holder, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+    const wchar_t* texts[] = {L"Setup", L"GPS Status"};
+    for (int i = 0; i < 2; ++i) {
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<wchar_t*>(texts[i]);
+        SendMessageW(twin, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+    RECT tab = {};
+    SendMessageW(twin, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
+    DestroyWindow(holder);
+    tapAt(r.left + (tab.left + tab.right) / 2, r.top + (tab.top + tab.bottom) / 2);
+}
+
+// The program's controls, as each program lays them out.
+struct Controls {
+    int portList, baudList, log, openButton, exitCommand;
+};
+constexpr Controls kDesktopControls = {10119, 10120, 10124, 0, 105};
+constexpr Controls kPocketControls = {10102, 10103, 10121, 10112, 40005};
+constexpr int kPocketTabs = 10110;
+
+class Program {
+public:
+    ~Program() {
+        if (!process) return;
+        if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 99);
+        CloseHandle(process);
+    }
+
+    bool start(const std::string& exe) {
+        if constexpr (!kPocketPc) {
+            // No window manager runs on the bed's display: Wine manages the program's windows
+            // itself, as the end-to-end tests have it.
+            HKEY key;
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\orbisk-desktop.exe\\X11 Driver",
+                                0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+                RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+                RegCloseKey(key);
+            }
+        }
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_SHOWNORMAL;
+        PROCESS_INFORMATION info = {};
+        std::string commandLine = "\"" + exe + "\"";
+        if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info))
+            return false;
+        CloseHandle(info.hThread);
+        process = info.hProcess;
+        pid = info.dwProcessId;
+        if (!waitFor(30000, [&] {
+                Search s{pid, "OrbiskClass", nullptr};
+                EnumWindows(&matchTop, reinterpret_cast<LPARAM>(&s));
+                frame = s.found;
+                return frame && descendant(frame, "GpsStausWndClass") && descendant(frame, "GpsSetupWndClass");
+            }))
+            return false;
+        setup = descendant(frame, "GpsSetupWndClass");
+        status = descendant(frame, "GpsStausWndClass");
+        log = GetDlgItem(setup, controls().log);
+        DWORD_PTR result = 0;
+        // Ready for input once its first messages are served, and (Pocket PC) its Setup page
+        // is on the screen: a tap before that is lost.
+        return SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) && log &&
+               waitFor(5000, [&] { return IsWindowVisible(setup) != FALSE; });
+    }
+
+    bool open(const char* port, const char* rate) {
+        if (!choose(GetDlgItem(setup, controls().portList), port)) return false;
+        if (!choose(GetDlgItem(setup, controls().baudList), rate)) return false;
+        Sleep(200);
+        HWND button = openButton();
+        if (!button) return false;
+        PostMessageA(button, BM_CLICK, 0, 0);
+        if (!waitFor(10000, [&] { return textOf(button) == "Close GPS"; })) return false;
+        if constexpr (kPocketPc) {
+            Sleep(300);
+            tapTab(GetDlgItem(frame, kPocketTabs), 1);
+            if (!waitFor(5000, [&] { return IsWindowVisible(status) && !IsWindowVisible(setup); })) return false;
+        }
+        return true;
+    }
+
+    bool logHas(const std::string& line) const {
+        std::wstring wide(line.begin(), line.end());
+        DWORD_PTR index = 0;
+        return SendMessageTimeoutW(log, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                   reinterpret_cast<LPARAM>(wide.c_str()), SMTO_ABORTIFHUNG, 2000, &index) &&
+               static_cast<LRESULT>(index) != LB_ERR;
+    }
+
+    bool exit() {
+        PostMessageA(frame, WM_COMMAND, MAKEWPARAM(controls().exitCommand, 0), 0);
+        return WaitForSingleObject(process, 15000) == WAIT_OBJECT_0;
+    }
+
+    static const Controls& controls() { return kPocketPc ? kPocketControls : kDesktopControls; }
+
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    HWND frame = nullptr, setup = nullptr, status = nullptr, log = nullptr;
+
+private:
+    HWND openButton() const {
+        if constexpr (kPocketPc) return GetDlgItem(setup, controls().openButton);
+        for (HWND c = GetWindow(setup, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (textOf(c) == "Open GPS") return c;
+        return nullptr;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The time text's pixels, as the program's own renderer draws them for each second of the day
+
+std::uint64_t hashOf(const std::uint32_t* values, int width, int height, int stride) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            h ^= values[static_cast<std::size_t>(y) * stride + x] & 0xFFFFFFu;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+std::string withChecksum(const std::string& body) {
+    unsigned sum = 0;
+    for (std::size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r", sum);
+    return body + tail;
+}
+
+class TimeSignatures {
+public:
+    TimeSignatures(int width, int height) : width(width), height(height) {
+        window = CreateWindowExA(0, "STATIC", "", WS_POPUP, -2000, -2000, width, height, nullptr, nullptr,
+                                 GetModuleHandle(nullptr), nullptr);
+        renderer.attach(GetModuleHandle(nullptr), window);
+        // Where the time is drawn: the pixels that differ between times differing in every digit.
+        const Pixels a = draw(0), b = draw(11 * 3600 + 11 * 60 + 11), c = draw(22 * 3600 + 59 * 60 + 59);
+        box.left = width;
+        box.top = height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (a.at(x, y) != b.at(x, y) || a.at(x, y) != c.at(x, y)) {
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+    }
+    ~TimeSignatures() {
+        renderer.detach();
+        DestroyWindow(window);
+    }
+    bool found() const { return box.right > box.left; }
+    RECT region() const { return box; }
+
+    // Learns the look of every second in [first, first + count) (wrapping at midnight).
+    void learn(int first, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int second = (first + i) % 86400;
+            if (known.count(second)) continue;
+            known[second] = true;
+            const Pixels p = draw(second);
+            const int w = box.right - box.left, h = box.bottom - box.top;
+            bySignature[hashOf(&p.values[static_cast<std::size_t>(box.top) * p.width + box.left], w, h, p.width)] =
+                second;
+        }
+    }
+    // The second of the day these pixels show, or -1.
+    int secondOf(std::uint64_t signature) const {
+        auto it = bySignature.find(signature);
+        return it == bySignature.end() ? -1 : it->second;
+    }
+
+private:
+    Pixels draw(int second) {
+        char body[128];
+        std::snprintf(body, sizeof body, "$GPRMC,%02d%02d%02d.000,A,2501.8000,N,12130.6000,E,12.0,90.0,211226,,,A",
+                      second / 3600, second / 60 % 60, second % 60);
+        GpsFix fix{};
+        NmeaDecoder decoder;
+        // Pocket PC takes an RMC only after a whole satellite cycle.
+        for (const std::string& line :
+             {withChecksum("$GPGSV,1,1,03,05,45,090,40,12,30,200,35,24,10,300,20"), withChecksum(body)})
+            decoder.decode(line.c_str(), static_cast<int>(line.size()), &fix);
+        renderer.setPortOpen(1);
+        renderer.setFix(&fix);
+        renderer.render();
+        HDC screen = GetDC(nullptr);
+        Surface surface(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        renderer.present(surface.dc());
+        renderer.setFix(nullptr);
+        return surface.read();
+    }
+
+    int width, height;
+    HWND window = nullptr;
+    StatusRenderer renderer;
+    RECT box = {};
+    std::unordered_map<std::uint64_t, int> bySignature;
+    std::map<int, bool> known;
+};
+
+// A small part of the screen, read as often as Wine hands it over.
+class ScreenRegion {
+public:
+    ScreenRegion(int x, int y, int width, int height) : x(x), y(y), width(width), height(height) {
+        screen = GetDC(nullptr);
+        memory = CreateCompatibleDC(screen);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // rows from the top
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* data = nullptr;
+        bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &data, nullptr, 0);
+        bits = static_cast<const std::uint32_t*>(data);
+        previous = SelectObject(memory, bitmap);
+    }
+    ~ScreenRegion() {
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    std::uint64_t grab() {
+        BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY);
+        GdiFlush();
+        return hashOf(bits, width, height, width);
+    }
+
+private:
+    int x, y, width, height;
+    HDC screen, memory;
+    HBITMAP bitmap;
+    HGDIOBJ previous;
+    const std::uint32_t* bits = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The passes
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+struct Count {
+    long sent = 0, decoded = 0, damaged = 0;
+    std::int64_t latestStampNs = 0;
+    int latestSecond = -1;
+    bool searchBroken = false;
+};
+
+// Counts the cycles stamped during `seconds` whose RMC reaches the log. The log shows lines in
+// the order received, so once a later cycle is there an earlier one still missing never came;
+// each cycle is asked about until that is settled (or, at the end, for two more seconds).
+Count countDecoded(const Program& program, StampReader& stamps, double seconds) {
+    Count count;
+    // A line that cannot be there must not be found: the search really searches.
+    if (program.logHas("$GPRMC,not a sentence")) count.searchBroken = true;
+    std::deque<Cycle> pending;
+    const std::int64_t begin = nowNs(), end = begin + static_cast<std::int64_t>(seconds * 1e9);
+    const std::int64_t settle = end + 2000000000;
+    for (;;) {
+        const std::int64_t now = nowNs();
+        for (Cycle& c : stamps.take()) {
+            count.latestStampNs = c.stampNs;
+            count.latestSecond = c.secondOfDay;
+            if (c.stampNs < begin || c.stampNs >= end) continue;
+            ++count.sent;
+            if (c.damaged) ++count.damaged;
+            pending.push_back(c);
+        }
+        while (!pending.empty()) {
+            if (program.logHas(pending.front().rmc)) {
+                ++count.decoded;
+                pending.pop_front();
+            } else if (program.logHas(pending.back().rmc) && pending.size() > 1) {
+                pending.pop_front();  // a later one is there: this one is lost
+            } else {
+                break;
+            }
+        }
+        if (now >= settle || (now >= end && pending.empty())) break;
+        Sleep(100);
+    }
+    return count;
+}
+
+struct Latency {
+    std::vector<double> ms;
+    long changes = 0, unrecognised = 0, grabs = 0;
+    double grabMedianUs = 0, grabP99Us = 0;
+};
+
+// Polls the time text on the screen for `seconds`; every change to a new second is matched
+// with the stamp of the cycle that carried it.
+Latency measureLatency(Program& program, StampReader& stamps, TimeSignatures& signatures, double seconds) {
+    Latency result;
+    const RECT box = signatures.region();
+    POINT origin = {0, 0};
+    ClientToScreen(program.status, &origin);
+    ScreenRegion region(origin.x + box.left, origin.y + box.top, box.right - box.left, box.bottom - box.top);
+
+    struct Change {
+        std::int64_t ns;
+        std::uint64_t signature;
+    };
+    std::vector<Change> changes;
+    std::vector<Cycle> cycles;
+    std::vector<double> gaps;
+    gaps.reserve(1 << 20);
+    std::uint64_t shown = region.grab();
+    const std::int64_t begin = nowNs(), end = begin + static_cast<std::int64_t>(seconds * 1e9);
+    std::int64_t last = begin, nextStampRead = begin;
+    for (std::int64_t now = begin; now < end; now = nowNs()) {
+        const std::uint64_t signature = region.grab();
+        const std::int64_t after = nowNs();
+        ++result.grabs;
+        if (gaps.size() < gaps.capacity()) gaps.push_back(static_cast<double>(after - last) / 1000.0);
+        last = after;
+        if (signature != shown) {
+            // The change happened between the previous grab and this one: take the middle.
+            changes.push_back({(now + after) / 2, signature});
+            shown = signature;
+        }
+        if (after >= nextStampRead) {
+            for (Cycle& c : stamps.take()) cycles.push_back(c);
+            nextStampRead = after + 50000000;
+        }
+    }
+    Sleep(200);
+    for (Cycle& c : stamps.take()) cycles.push_back(c);
+    result.grabMedianUs = percentile(gaps, 0.5);
+    result.grabP99Us = percentile(gaps, 0.99);
+
+    for (const Change& change : changes) {
+        ++result.changes;
+        const int second = signatures.secondOf(change.signature);
+        if (second < 0) {
+            ++result.unrecognised;  // caught mid-copy, or something else drawn there
+            continue;
+        }
+        // The newest cycle of that second stamped before the change.
+        const Cycle* carrier = nullptr;
+        for (const Cycle& c : cycles)
+            if (c.secondOfDay == second && c.stampNs <= change.ns) carrier = &c;
+        if (!carrier) {
+            ++result.unrecognised;
+            continue;
+        }
+        result.ms.push_back(static_cast<double>(change.ns - carrier->stampNs) / 1e6);
+    }
+    return result;
+}
+
+int runProgram(const std::string& exe, const std::string& port, const std::string& rate, double seconds,
+               const std::string& stampPath) {
+    Program program;
+    if (!program.start(exe)) {
+        fail("the program did not come up");
+        return 1;
+    }
+    writeMarker("started", std::to_string(program.pid) + "\n");
+    if (!awaitMarker("go")) return 1;
+    note("opening the port");
+    if (!program.open((port + ":").c_str(), rate.c_str())) {
+        fail("could not open the port in the program");
+        return 1;
+    }
+    StampReader stamps(stampPath);
+    if (!stamps.ok()) {
+        fail("no stamp file");
+        return 1;
+    }
+    note("streaming");
+    // Let the stream settle: the first cycles after the open, and the first redraws.
+    Sleep(3000);
+    stamps.take();
+
+    writeMarker("cpu-begin");
+    const Count count = countDecoded(program, stamps, seconds);
+    writeMarker("cpu-end");
+    if (count.searchBroken) {
+        fail("the log search finds what is not there");
+        return 1;
+    }
+    note("learning the time text");
+
+    RECT client;
+    GetClientRect(program.status, &client);
+    TimeSignatures signatures(client.right, client.bottom);
+    if (!signatures.found()) {
+        fail("the renderer draws no time");
+        return 1;
+    }
+    // Every second the pass can show: the next ones after the newest stamp, at the line's pace
+    // (fast streams move one second a cycle), with room for the time spent learning.
+    stamps.take();
+    const double cyclesPerSecond = std::max(1.0, static_cast<double>(count.sent) / seconds);
+    const int ahead = static_cast<int>(cyclesPerSecond * (seconds + 5) * 1.3) + 30;
+    const int from = count.latestSecond >= 0 ? count.latestSecond : 0;
+    signatures.learn((from + 86400 - 30) % 86400, ahead + 30);
+    stamps.take();
+    note("polling the screen");
+    const Latency latency = measureLatency(program, stamps, signatures, seconds);
+
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "sent=%ld\ndecoded=%ld\ndamaged=%ld\nlatency_samples=%zu\nlatency_median_ms=%.2f\n"
+                  "latency_p90_ms=%.2f\nlatency_min_ms=%.2f\nlatency_max_ms=%.2f\nchanges=%ld\nunrecognised=%ld\n"
+                  "grab_median_us=%.0f\ngrab_p99_us=%.0f\n",
+                  count.sent, count.decoded, count.damaged, latency.ms.size(), percentile(latency.ms, 0.5),
+                  percentile(latency.ms, 0.9), percentile(latency.ms, 0.0), percentile(latency.ms, 1.0),
+                  latency.changes, latency.unrecognised, latency.grabMedianUs, latency.grabP99Us);
+    writeMarker("result", text);
+    awaitMarker("exit");
+    const bool exited = program.exit();
+    writeMarker("closed", exited ? "exit\n" : "terminated\n");
+    return 0;
+}
+
+// The yardstick: the same port opened with the programs' settings, one byte per ReadFile.
+int runBareLoop(const std::string& port, long rate, double seconds) {
+    const std::string device = port + ":";
+    HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        fail("cannot open the port");
+        return 1;
+    }
+    SetupComm(h, 2048, 2048);
+    DCB dcb = {};
+    dcb.DCBlength = sizeof dcb;
+    GetCommState(h, &dcb);
+    dcb.fBinary = TRUE;
+    dcb.ByteSize = 8;
+    dcb.fParity = FALSE;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.BaudRate = static_cast<DWORD>(rate);
+    SetCommState(h, &dcb);
+    COMMTIMEOUTS timeouts = {100, 100, 100, 100, 100};
+    SetCommTimeouts(h, &timeouts);
+    writeMarker("started");
+
+    long bytes = 0, lines = 0;
+    auto readFor = [&](double s) {
+        const std::int64_t end = nowNs() + static_cast<std::int64_t>(s * 1e9);
+        char byte;
+        DWORD got;
+        while (nowNs() < end) {
+            if (ReadFile(h, &byte, 1, &got, nullptr) && got == 1) {
+                ++bytes;
+                if (byte == '\n') ++lines;
+            }
+        }
+    };
+    readFor(3.0);
+    bytes = lines = 0;
+    writeMarker("cpu-begin");
+    readFor(seconds);
+    writeMarker("cpu-end");
+    CloseHandle(h);
+    writeMarker("result", "bytes=" + std::to_string(bytes) + "\nlines=" + std::to_string(lines) + "\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "program" && argc == 8) {
+        runFolder = argv[6];
+        return runProgram(argv[2], argv[3], argv[4], std::atof(argv[5]), argv[7]);
+    }
+    if (mode == "bare" && argc == 6) {
+        runFolder = argv[5];
+        return runBareLoop(argv[2], std::atol(argv[3]), std::atof(argv[4]));
+    }
+    std::fprintf(stderr,
+                 "usage: program-bench program <program.exe> <COMn> <rate> <seconds> <run folder> <stamp file>\n"
+                 "       program-bench bare <COMn> <rate> <seconds> <run folder>\n");
+    return 2;
+}

@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Benchmark of the running programs on the test bed: for each bit rate, the real
+# orbisk-desktop.exe and orbisk-pocket.exe (GPS Status page shown) get their port opened as a
+# user opens it, with the receiver simulator streaming: its own scenario at real pace at 4800
+# (a cycle a second, its bytes at the line's pace: the line is busy most of each second), back
+# to back as fast as the line carries at the higher rates. Printed per case:
+#   - cycles the simulator sent, and how many of their RMCs reached the program's sentence log;
+#   - CPU of the program plus the prefix's wineserver, and of a bare Win32 loop that opens the
+#     same port with the same settings and reads one byte per ReadFile, measured right after it
+#     on the same stream, and their ratio;
+#   - latency from the RMC's last byte written to the port to the status view showing its time
+#     (median, 90th percentile);
+#   - private memory of the program once it is up and at the end of the case.
+# A real serial driver drops what does not fit its 2048-byte queue; the simulator does the same
+# on the pty (queue=2048), so a program that cannot keep up loses cycles instead of slowing
+# the receiver down.
+#
+#   tools/program-bench.sh [--seconds N] [--rates "4800 38400 115200"] [--programs "desktop pocket"]
+#                          [--exe-dir DIR] [--build DIR]
+#   --seconds N   length of each measured pass (default 20; 600 for the ten-minute run)
+#   --exe-dir DIR take orbisk-desktop.exe and orbisk-pocket.exe from DIR (for example a copy of
+#                 earlier programs) instead of the build tree
+# Needs the Windows tree built (cmake --preset windows && cmake --build --preset windows).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+seconds=20
+rates="4800 38400 115200"
+programs="desktop pocket"
+build=$here/build/windows
+exe_dir=
+port=COM3
+
+while [ $# -gt 0 ]; do
+    case $1 in
+        --seconds) seconds=$2; shift 2 ;;
+        --rates) rates=$2; shift 2 ;;
+        --programs) programs=$2; shift 2 ;;
+        --exe-dir) exe_dir=$(cd "$2" && pwd); shift 2 ;;
+        --build) build=$(cd "$2" && pwd); shift 2 ;;
+        *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    esac
+done
+
+die() { echo "program-bench: $*" >&2; exit 1; }
+
+program_exe() {  # desktop|pocket -> the Unix path of the program
+    local name=orbisk-$1.exe
+    if [ -n "$exe_dir" ]; then echo "$exe_dir/$name"; else
+        [ "$1" = desktop ] && echo "$build/desktop/$name" || echo "$build/pocketpc/$name"
+    fi
+}
+for p in $programs; do
+    [ -f "$(program_exe "$p")" ] || die "no $(program_exe "$p") (build the Windows tree)"
+    [ -f "$build/bench/programs/program-bench-$p.exe" ] || die "no program-bench-$p.exe (build the Windows tree)"
+done
+
+eval "$("$here/tools/testbed.sh" env "$build")"
+bed=$build/bed
+winpath() { echo "Z:${1//\//\\}"; }
+
+# One command to the simulator through its control folder (tools/gpssim/README.md).
+sequence=0
+sim() {
+    local name tmp
+    sequence=$((sequence + 1))
+    name=$(printf 'bench-%08d-%08d' $$ "$sequence")
+    printf '%s\n' "$*" >"$bed/control/$name.tmp"
+    mv "$bed/control/$name.tmp" "$bed/control/$name.cmd"
+    for ((i = 0; i < 500; i++)); do
+        if [ -f "$bed/control/$name.done" ]; then
+            tmp=$(cat "$bed/control/$name.done")
+            rm -f "$bed/control/$name.done"
+            case $tmp in ok*) echo "$tmp"; return 0 ;; *) die "simulator: $* -> $tmp" ;; esac
+        fi
+        sleep 0.01
+    done
+    die "simulator: no answer to $*"
+}
+
+iso() { date -u -d "@$1" +%Y-%m-%dT%H:%M:%SZ; }
+
+# The receiver on the port for one case: a fix from the first cycle, its stamps recorded, and
+# a 2048-byte driver queue behind the pty.
+receiver() {  # rate
+    local now start
+    now=$(date +%s)
+    start=$((now - 120))
+    if [ "$1" -le 4800 ]; then
+        sim port "$port" scenario rate="$1" paced stamps queue=2048 start="$(iso "$start")" clock="$(iso "$now")" >/dev/null
+    else
+        sim port "$port" scenario rate="$1" fast stamps queue=2048 start="$(iso "$start")" clock="$(iso "$now")" >/dev/null
+    fi
+}
+
+# Run time of every thread of the processes, in nanoseconds: "<tid> <ns>" lines. Threads come
+# and go (Wine starts and ends helpers), so two snapshots are compared thread by thread.
+cpu_snapshot() {  # pid...
+    local p t v
+    for p in "$@"; do
+        for t in /proc/"$p"/task/*; do
+            { read -r v _ <"$t/schedstat"; } 2>/dev/null && echo "${t##*/} $v"
+        done
+    done
+}
+
+# The CPU share of one core that the threads used between two snapshots taken `ns` apart: a
+# thread in both counts its growth, a new one all of its time (an ended one is not seen).
+cpu_share() {  # before after ns
+    awk -v ns="$3" 'NR == FNR { before[$1] = $2; next }
+        { used += ($1 in before) ? $2 - before[$1] : $2 }
+        END { printf "%.2f", 100 * used / ns }' <(echo "$1") <(echo "$2")
+}
+
+private_kb() {
+    awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s + 0 }' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0
+}
+
+in_prefix() { tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; }
+
+# The Unix process of a Windows program of this prefix whose command line holds `text` (and
+# not `other`).
+unix_pid() {  # text [other]
+    local p line found=
+    for p in /proc/[0-9]*; do
+        p=${p#/proc/}
+        line=$(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline") || continue
+        [[ $line == *"$1"* && $line != *"${2:-//}"* ]] || continue
+        in_prefix "$p" && found=$p
+    done
+    [ -n "$found" ] && echo "$found"
+}
+
+wineserver_pid() {
+    local p
+    for p in $(pgrep '^wineserver' || true); do
+        in_prefix "$p" && { echo "$p"; return 0; }
+    done
+    return 1
+}
+
+wait_marker() {  # folder name seconds
+    local i limit=$(($3 * 50))
+    for ((i = 0; i < limit; i++)); do
+        [ -f "$1/$2" ] && return 0
+        if [ -f "$1/result" ] && grep -q '^error=' "$1/result"; then
+            die "$(sed -n 's/^error=//p' "$1/result") (see $1)"
+        fi
+        sleep 0.02
+    done
+    die "waited ${3}s for $2 in $1"
+}
+
+now_ns() { date +%s%N; }
+
+# CPU share of a core used by the processes during the bench side's quiet pass.
+measure_cpu() {  # folder pid...
+    local folder=$1 t0 t1 before after
+    shift
+    wait_marker "$folder" cpu-begin 60
+    t0=$(now_ns)
+    before=$(cpu_snapshot "$@")
+    wait_marker "$folder" cpu-end $((seconds + 60))
+    after=$(cpu_snapshot "$@")
+    t1=$(now_ns)
+    cpu_share "$before" "$after" $((t1 - t0))
+}
+
+value() { sed -n "s/^$2=//p" "$1/result"; }
+
+# Each case's markers, results and logs, kept for a look afterwards.
+results=$build/program-bench
+rm -rf "$results"
+rows=()
+sim stop-all >/dev/null
+server=$(wineserver_pid) || true
+
+for rate in $rates; do
+    for program in $programs; do
+        case_dir=$results/$program-$rate
+        mkdir -p "$case_dir/run" "$case_dir/bare"
+        exe=$(program_exe "$program")
+        echo "== $program at $rate bit/s: $seconds s a pass" >&2
+
+        # The program: started, opened, watched quietly (CPU, cycles), then with the pixel
+        # poller (latency).
+        receiver "$rate"
+        wine "$build/bench/programs/program-bench-$program.exe" program "$(winpath "$exe")" "$port" "$rate" \
+            "$seconds" "$(winpath "$case_dir/run")" "$(winpath "$bed/stamps/rmc-${port,,}.txt")" \
+            >"$case_dir/run.log" 2>&1 </dev/null &
+        bench=$!
+        wait_marker "$case_dir/run" started 60
+        pid=$(unix_pid "$(basename "$exe")" program-bench) || die "cannot find the program's process"
+        server=$(wineserver_pid) || die "cannot find the prefix's wineserver"
+        memory_start=$(private_kb "$pid")
+        touch "$case_dir/run/go"
+        cpu=$(measure_cpu "$case_dir/run" "$pid" "$server")
+        wait_marker "$case_dir/run" result $((seconds * 3 + 120))
+        memory_end=$(private_kb "$pid")
+        touch "$case_dir/run/exit"
+        wait "$bench" || die "the bench side failed (see $case_dir/run.log)"
+
+        # The bare loop on the same stream, right after.
+        sim stop-all >/dev/null
+        receiver "$rate"
+        wine "$build/bench/programs/program-bench-$program.exe" bare "$port" "$rate" "$seconds" \
+            "$(winpath "$case_dir/bare")" >"$case_dir/bare.log" 2>&1 </dev/null &
+        bench=$!
+        wait_marker "$case_dir/bare" started 60
+        bare_pid=$(unix_pid "program-bench-$program.exe bare") || die "cannot find the bare loop's process"
+        server=$(wineserver_pid) || die "cannot find the prefix's wineserver"
+        bare=$(measure_cpu "$case_dir/bare" "$bare_pid" "$server")
+        wait "$bench" || die "the bare loop failed (see $case_dir/bare.log)"
+        sim stop-all >/dev/null
+
+        r=$case_dir/run
+        sent=$(value "$r" sent)
+        decoded=$(value "$r" decoded)
+        ratio=$(awk -v a="$cpu" -v b="$bare" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }')
+        rows+=("| $program | $rate | $sent | $decoded | $((sent - decoded)) | $cpu % | $bare % | $ratio | \
+$(value "$r" latency_median_ms) | $(value "$r" latency_p90_ms) | $((memory_start / 1024)).$(((memory_start % 1024) * 10 / 1024)) → \
+$((memory_end / 1024)).$(((memory_end % 1024) * 10 / 1024)) MiB |")
+        printf '   sent %s, decoded %s (%s damaged by the full queue); cpu %s %% vs bare %s %%; latency %s samples, median %s ms, p90 %s ms (min %s, max %s; %s changes, %s unrecognised; poll every %s us, p99 %s us)\n' \
+            "$sent" "$decoded" "$(value "$r" damaged)" "$cpu" "$bare" "$(value "$r" latency_samples)" \
+            "$(value "$r" latency_median_ms)" "$(value "$r" latency_p90_ms)" "$(value "$r" latency_min_ms)" \
+            "$(value "$r" latency_max_ms)" "$(value "$r" changes)" "$(value "$r" unrecognised)" \
+            "$(value "$r" grab_median_us)" "$(value "$r" grab_p99_us)" >&2
+    done
+done
+
+echo
+echo "| program | bit/s | cycles sent | decoded | lost | CPU program + wineserver | bare one-byte loop | ratio | latency median ms | p90 ms | private memory start → end |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
+echo
+echo "Goals: 0 cycles lost; CPU at most 1.5x the bare loop at 4800 and 115200; latency median at most 5 ms."
+echo "CPU is a share of one core over a ${seconds}-second pass without the pixel poller; the latency pass follows it."
