@@ -2,6 +2,7 @@
 // terminals they are, its control folder driven by hand.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -169,6 +171,89 @@ TEST_F(Simulator, AbsentPortsFailToOpenAndFeedsArriveExactly) {
     EXPECT_EQ(command("port COM4 scenario"), "ok");
     fd = openPort(4, B4800);
     EXPECT_GE(fd, 0);
+    ::close(fd);
+}
+
+// The measuring aids: a stamp per RMC once it is on the line, a driver queue that loses what
+// does not fit instead of holding the receiver back, and a real-time cycle at the line's pace.
+TEST_F(Simulator, StampsEachRmcOnTheLineAndDropsWhatAFullQueueCannotHold) {
+    ASSERT_EQ(command("port COM5 scenario rate=115200 fast stamps queue=2048"), "ok");
+    int fd = openPort(5, B115200);
+    ASSERT_GE(fd, 0);
+    const std::string heard = readFor(fd, 1500);
+
+    struct Stamp {
+        long cycle;
+        long long ns;
+        int lost;
+        std::string rmc;
+    };
+    std::vector<Stamp> stamps;
+    std::istringstream lines(slurp(bed_ + "/stamps/rmc-com5.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        Stamp st;
+        std::istringstream fields(line);
+        fields >> st.cycle >> st.ns >> st.lost >> st.rmc;
+        stamps.push_back(st);
+    }
+    // 115200 bit/s carry 11 520 bytes a second: a cycle of a few hundred bytes every few tens
+    // of milliseconds.
+    ASSERT_GE(stamps.size(), 20u);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        const Stamp& st = stamps[i];
+        EXPECT_EQ(st.cycle, static_cast<long>(i + 1));
+        EXPECT_EQ(st.lost, 0);
+        EXPECT_EQ(st.rmc.compare(0, 7, "$GPRMC,"), 0) << st.rmc;
+        EXPECT_EQ(st.rmc.find('*'), std::string::npos) << st.rmc;
+        // Heard in this order, each followed by its checksum.
+        const std::size_t found = heard.find(st.rmc + "*", at);
+        if (found == std::string::npos) {
+            // The last stamp may be of bytes still on their way to this side.
+            EXPECT_EQ(i + 1, stamps.size()) << st.rmc;
+            break;
+        }
+        at = found + 1;
+        if (i > 0) {
+            EXPECT_GT(st.ns, stamps[i - 1].ns);
+        }
+    }
+    const double spanSeconds = static_cast<double>(stamps.back().ns - stamps.front().ns) / 1e9;
+    const double bytesPerSecond = static_cast<double>(heard.size()) / 1.5;
+    EXPECT_GT(bytesPerSecond, 11520 * 0.7);
+    EXPECT_LT(bytesPerSecond, 11520 * 1.2);
+    EXPECT_GT(spanSeconds, 1.0);
+
+    // Nobody reads for a second: the queue holds at most its 2048 bytes (and one burst on its
+    // way), the rest is lost, and the stamps say which cycles lost bytes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    int waiting = 0;
+    ASSERT_EQ(ioctl(fd, FIONREAD, &waiting), 0);
+    EXPECT_GE(waiting, 2048 - 300);
+    EXPECT_LE(waiting, 2048 + 300);
+    const std::string status = command("status COM5");
+    const std::size_t dropped = status.find(" dropped=");
+    ASSERT_NE(dropped, std::string::npos) << status;
+    EXPECT_GT(std::atol(status.c_str() + dropped + 9), 5000) << status;
+    EXPECT_NE(slurp(bed_ + "/stamps/rmc-com5.txt").find(" 1 $GPRMC,"), std::string::npos);
+    ::close(fd);
+}
+
+TEST_F(Simulator, APacedCycleTakesTheTimeItsBytesTakeOnTheLine) {
+    ASSERT_EQ(command("port COM6 scenario rate=4800 paced"), "ok");
+    int fd = openPort(6, B4800);
+    ASSERT_GE(fd, 0);
+    // From the first byte of a cycle to its RMC's line end: at 4800 bit/s, 480 bytes a second.
+    std::string text = readFor(fd, 3000, "$GPGGA");
+    const auto begin = Clock::now();
+    text = text.substr(text.find("$GPGGA"));
+    text += readFor(fd, 3000, "$GPRMC");
+    text += readFor(fd, 1000, "\n");
+    while (text.find('\n', text.find("$GPRMC")) == std::string::npos) text += readFor(fd, 100, "\n");
+    const double took = std::chrono::duration<double>(Clock::now() - begin).count();
+    const std::size_t cycleBytes = text.find('\n', text.find("$GPRMC")) + 1;
+    EXPECT_GT(took, static_cast<double>(cycleBytes) / 480 * 0.7) << cycleBytes << " bytes";
+    EXPECT_LT(took, static_cast<double>(cycleBytes) / 480 * 1.3 + 0.1) << cycleBytes << " bytes";
     ::close(fd);
 }
 
