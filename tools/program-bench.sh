@@ -115,7 +115,7 @@ private_kb() {
     awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s + 0 }' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0
 }
 
-in_prefix() { tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; }
+in_prefix() { tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; }
 
 # The Unix process of a Windows program of this prefix whose command line holds `text` (and
 # not `other`).
@@ -233,4 +233,4 @@ echo "|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
 echo
 echo "Goals: 0 cycles lost; CPU at most 1.5x the bare loop at 4800 and 115200; latency median at most 5 ms."
-echo "CPU is a share of one core over a ${seconds}-second pass without the pixel poller; the latency pass follows it."
+echo "CPU: share of one core over a quiet ${seconds}-second pass (the bench side sleeps); cycles and latency: a watched pass of the same length."

@@ -6,14 +6,16 @@
 //     processes and the list box answers by itself);
 //   - latency: the screen under the status view's time text, polled as fast as Wine hands
 //     pixels over, and each new time matched with the stamp of the RMC that carried it.
-// The script measures CPU time and memory from /proc meanwhile; the two sides meet through
-// marker files in a run folder.
+// The script measures CPU time and memory from /proc; the two sides meet through marker files
+// in a run folder. CPU is read over a quiet pass in which this side only sleeps; counting and
+// polling follow in a watched pass of the same length.
 //
 //   program-bench-<variant>.exe program <program.exe> <COMn> <rate> <seconds> <run folder> <stamps>
 //   program-bench-<variant>.exe bare <COMn> <rate> <seconds> <run folder>
 //
-// Markers written here: started (the frame is up), cpu-begin and cpu-end (around the quiet
-// pass), result (key=value lines), closed. Awaited from the script: go (open the port), exit.
+// Markers written here: started (the frame is up, or the bare loop's port is open), cpu-begin
+// and cpu-end (around the quiet pass), result (key=value lines), closed. Awaited from the
+// script: go (open the port), exit.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -506,26 +508,24 @@ double percentile(std::vector<double> v, double q) {
 
 struct Count {
     long sent = 0, decoded = 0, damaged = 0;
-    std::int64_t latestStampNs = 0;
-    int latestSecond = -1;
     bool searchBroken = false;
 };
 
-// Counts the cycles stamped during `seconds` whose RMC reaches the log. The log shows lines in
-// the order received, so once a later cycle is there an earlier one still missing never came;
-// each cycle is asked about until that is settled (or, at the end, for two more seconds).
-Count countDecoded(const Program& program, StampReader& stamps, double seconds) {
+// Counts the cycles stamped in [begin, end) whose RMC reaches the log, and keeps every cycle
+// read in `all`. The log shows lines in the order received, so once a later cycle is there an
+// earlier one still missing never came; each cycle is asked about until that is settled (or,
+// after the end, for two more seconds).
+Count countDecoded(const Program& program, StampReader& stamps, std::int64_t begin, std::int64_t end,
+                   std::vector<Cycle>* all) {
     Count count;
     // A line that cannot be there must not be found: the search really searches.
     if (program.logHas("$GPRMC,not a sentence")) count.searchBroken = true;
     std::deque<Cycle> pending;
-    const std::int64_t begin = nowNs(), end = begin + static_cast<std::int64_t>(seconds * 1e9);
     const std::int64_t settle = end + 2000000000;
     for (;;) {
         const std::int64_t now = nowNs();
         for (Cycle& c : stamps.take()) {
-            count.latestStampNs = c.stampNs;
-            count.latestSecond = c.secondOfDay;
+            all->push_back(c);
             if (c.stampNs < begin || c.stampNs >= end) continue;
             ++count.sent;
             if (c.damaged) ++count.damaged;
@@ -535,7 +535,7 @@ Count countDecoded(const Program& program, StampReader& stamps, double seconds) 
             if (program.logHas(pending.front().rmc)) {
                 ++count.decoded;
                 pending.pop_front();
-            } else if (program.logHas(pending.back().rmc) && pending.size() > 1) {
+            } else if (pending.size() > 1 && program.logHas(pending.back().rmc)) {
                 pending.pop_front();  // a later one is there: this one is lost
             } else {
                 break;
@@ -547,33 +547,43 @@ Count countDecoded(const Program& program, StampReader& stamps, double seconds) 
     return count;
 }
 
-struct Latency {
-    std::vector<double> ms;
-    long changes = 0, unrecognised = 0, grabs = 0;
+// The counting, on a thread of its own beside the pixel poller, so that neither waits for
+// the other.
+struct CountingJob {
+    const Program* program;
+    StampReader* stamps;
+    std::int64_t begin, end;
+    std::vector<Cycle> cycles;
+    Count count;
+    static DWORD WINAPI run(void* context) {
+        auto* job = static_cast<CountingJob*>(context);
+        job->count = countDecoded(*job->program, *job->stamps, job->begin, job->end, &job->cycles);
+        return 0;
+    }
+};
+
+struct Change {
+    std::int64_t ns;
+    std::uint64_t signature;
+};
+
+struct Polling {
+    std::vector<Change> changes;
+    long grabs = 0;
     double grabMedianUs = 0, grabP99Us = 0;
 };
 
-// Polls the time text on the screen for `seconds`; every change to a new second is matched
-// with the stamp of the cycle that carried it.
-Latency measureLatency(Program& program, StampReader& stamps, TimeSignatures& signatures, double seconds) {
-    Latency result;
-    const RECT box = signatures.region();
+// Polls the time text on the screen until `end`, noting every change of its pixels.
+Polling pollTimeText(const Program& program, const RECT& box, std::int64_t end) {
+    Polling result;
     POINT origin = {0, 0};
     ClientToScreen(program.status, &origin);
     ScreenRegion region(origin.x + box.left, origin.y + box.top, box.right - box.left, box.bottom - box.top);
-
-    struct Change {
-        std::int64_t ns;
-        std::uint64_t signature;
-    };
-    std::vector<Change> changes;
-    std::vector<Cycle> cycles;
     std::vector<double> gaps;
     gaps.reserve(1 << 20);
     std::uint64_t shown = region.grab();
-    const std::int64_t begin = nowNs(), end = begin + static_cast<std::int64_t>(seconds * 1e9);
-    std::int64_t last = begin, nextStampRead = begin;
-    for (std::int64_t now = begin; now < end; now = nowNs()) {
+    std::int64_t last = nowNs();
+    for (std::int64_t now = last; now < end; now = nowNs()) {
         const std::uint64_t signature = region.grab();
         const std::int64_t after = nowNs();
         ++result.grabs;
@@ -581,32 +591,32 @@ Latency measureLatency(Program& program, StampReader& stamps, TimeSignatures& si
         last = after;
         if (signature != shown) {
             // The change happened between the previous grab and this one: take the middle.
-            changes.push_back({(now + after) / 2, signature});
+            result.changes.push_back({(now + after) / 2, signature});
             shown = signature;
         }
-        if (after >= nextStampRead) {
-            for (Cycle& c : stamps.take()) cycles.push_back(c);
-            nextStampRead = after + 50000000;
-        }
     }
-    Sleep(200);
-    for (Cycle& c : stamps.take()) cycles.push_back(c);
     result.grabMedianUs = percentile(gaps, 0.5);
     result.grabP99Us = percentile(gaps, 0.99);
+    return result;
+}
 
+struct Latency {
+    std::vector<double> ms;
+    long unrecognised = 0;
+};
+
+// Each change to a new second, matched with the newest cycle of that second stamped before it.
+Latency latencyOf(const std::vector<Change>& changes, const std::vector<Cycle>& cycles,
+                  const TimeSignatures& signatures) {
+    Latency result;
     for (const Change& change : changes) {
-        ++result.changes;
         const int second = signatures.secondOf(change.signature);
-        if (second < 0) {
-            ++result.unrecognised;  // caught mid-copy, or something else drawn there
-            continue;
-        }
-        // The newest cycle of that second stamped before the change.
         const Cycle* carrier = nullptr;
-        for (const Cycle& c : cycles)
-            if (c.secondOfDay == second && c.stampNs <= change.ns) carrier = &c;
+        if (second >= 0)
+            for (const Cycle& c : cycles)
+                if (c.secondOfDay == second && c.stampNs <= change.ns) carrier = &c;
         if (!carrier) {
-            ++result.unrecognised;
+            ++result.unrecognised;  // caught mid-copy, or something else drawn there
             continue;
         }
         result.ms.push_back(static_cast<double>(change.ns - carrier->stampNs) / 1e6);
@@ -633,20 +643,18 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
         fail("no stamp file");
         return 1;
     }
-    note("streaming");
     // Let the stream settle: the first cycles after the open, and the first redraws.
     Sleep(3000);
     stamps.take();
 
+    // The quiet pass: the script reads the CPU times while this side only sleeps.
+    note("quiet pass");
     writeMarker("cpu-begin");
-    const Count count = countDecoded(program, stamps, seconds);
+    Sleep(static_cast<DWORD>(seconds * 1000));
     writeMarker("cpu-end");
-    if (count.searchBroken) {
-        fail("the log search finds what is not there");
-        return 1;
-    }
-    note("learning the time text");
+    const std::vector<Cycle> quiet = stamps.take();
 
+    note("learning the time text");
     RECT client;
     GetClientRect(program.status, &client);
     TimeSignatures signatures(client.right, client.bottom);
@@ -654,25 +662,42 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
         fail("the renderer draws no time");
         return 1;
     }
-    // Every second the pass can show: the next ones after the newest stamp, at the line's pace
-    // (fast streams move one second a cycle), with room for the time spent learning.
-    stamps.take();
-    const double cyclesPerSecond = std::max(1.0, static_cast<double>(count.sent) / seconds);
+    // Every second the next pass can show: from the newest stamp on, at the pace the quiet
+    // pass saw (fast streams move one second a cycle), with room for the time spent learning.
+    const double cyclesPerSecond = std::max(1.0, static_cast<double>(quiet.size()) / seconds);
     const int ahead = static_cast<int>(cyclesPerSecond * (seconds + 5) * 1.3) + 30;
-    const int from = count.latestSecond >= 0 ? count.latestSecond : 0;
+    const int from = !quiet.empty() && quiet.back().secondOfDay >= 0 ? quiet.back().secondOfDay : 0;
     signatures.learn((from + 86400 - 30) % 86400, ahead + 30);
-    stamps.take();
-    note("polling the screen");
-    const Latency latency = measureLatency(program, stamps, signatures, seconds);
 
+    // The watched pass: cycles counted in the log on one thread, the screen polled on this one.
+    note("watched pass");
+    std::vector<Cycle> cycles = stamps.take();
+    CountingJob job{&program, &stamps, nowNs(), 0, {}, {}};
+    job.end = job.begin + static_cast<std::int64_t>(seconds * 1e9);
+    HANDLE counter = CreateThread(nullptr, 0, &CountingJob::run, &job, 0, nullptr);
+    if (!counter) {
+        fail("cannot start the counting thread");
+        return 1;
+    }
+    const Polling polling = pollTimeText(program, signatures.region(), job.end);
+    WaitForSingleObject(counter, INFINITE);
+    CloseHandle(counter);
+    if (job.count.searchBroken) {
+        fail("the log search finds what is not there");
+        return 1;
+    }
+    cycles.insert(cycles.end(), job.cycles.begin(), job.cycles.end());
+    const Latency latency = latencyOf(polling.changes, cycles, signatures);
+
+    const Count& count = job.count;
     char text[1024];
     std::snprintf(text, sizeof text,
                   "sent=%ld\ndecoded=%ld\ndamaged=%ld\nlatency_samples=%zu\nlatency_median_ms=%.2f\n"
-                  "latency_p90_ms=%.2f\nlatency_min_ms=%.2f\nlatency_max_ms=%.2f\nchanges=%ld\nunrecognised=%ld\n"
+                  "latency_p90_ms=%.2f\nlatency_min_ms=%.2f\nlatency_max_ms=%.2f\nchanges=%zu\nunrecognised=%ld\n"
                   "grab_median_us=%.0f\ngrab_p99_us=%.0f\n",
                   count.sent, count.decoded, count.damaged, latency.ms.size(), percentile(latency.ms, 0.5),
                   percentile(latency.ms, 0.9), percentile(latency.ms, 0.0), percentile(latency.ms, 1.0),
-                  latency.changes, latency.unrecognised, latency.grabMedianUs, latency.grabP99Us);
+                  polling.changes.size(), latency.unrecognised, polling.grabMedianUs, polling.grabP99Us);
     writeMarker("result", text);
     awaitMarker("exit");
     const bool exited = program.exit();
