@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "display/status_layout.h"
+#include "display/text_runs.h"
 #include "nmea/gps_fix.h"
 
 // Copies the fix the renderer is bound to into `copy`. `context` is the value given with the
@@ -17,13 +18,13 @@ using FixCopyFunction = void (*)(void* context, const GpsFix& source, GpsFix* co
 class StatusRenderer {
 public:
     StatusRenderer() = default;
-    // Releases whatever bitmaps are still held.
+    // Releases whatever bitmaps are still held, and the renderer's pens, brushes and font.
     virtual ~StatusRenderer();
     StatusRenderer(const StatusRenderer&) = delete;
     StatusRenderer& operator=(const StatusRenderer&) = delete;
 
-    // Binds to the window and makes the back buffer, the window's size; desktop also loads
-    // the picture. Releases earlier bitmaps first. True when the back buffer exists.
+    // Binds to the window, loads the picture and makes the back buffer, the window's size.
+    // Releases earlier bitmaps first. True when the back buffer exists.
     bool attach(HINSTANCE instance, HWND window);
     // Releases the back buffer and the picture; harmless when nothing is held.
     void detach();
@@ -39,13 +40,15 @@ public:
     void setFix(const GpsFix* fix);
     void setFix(const GpsFix* fix, FixCopyFunction copy, void* copyContext);
 
-    // Composes the whole view into the back buffer. Only the background shows while the
-    // port is closed or no record is bound; nothing happens while detached.
+    // Brings the back buffer up to date: the whole view is composed again when what it
+    // shows (the open state, the record's copy, the local time) differs from the last
+    // composition, and kept as it is otherwise. Only the background shows while the port is
+    // closed or no record is bound; nothing happens while detached.
     void render();
     // Copies the back buffer to (0, 0) of `target` at the window's size.
     void present(HDC target);
 
-    HBITMAP background = nullptr;  // desktop only; Pocket PC loads the picture per composition
+    HBITMAP background = nullptr;  // the picture, held while attached
     HBITMAP backBuffer = nullptr;
     HINSTANCE instance = nullptr;
     HWND window = nullptr;
@@ -53,8 +56,14 @@ public:
     const GpsFix* fix = nullptr;
 
 private:
-    void drawPicture(HDC target);
-    void drawLayout(HDC target);
+    void makeDrawingTools(HDC like);
+    void compose(bool withFix, const SYSTEMTIME& local);
+    void drawLayout();
+    void drawInRuns();
+    void drawMark(const SatelliteMark& mark);
+    void drawDot(const SatelliteMark& mark);
+    void drawBar(const SatelliteMark& mark);
+    bool showsAlready(bool withFix, const SYSTEMTIME& local) const;
 
     FixCopyFunction copyFix = nullptr;
     void* copyContext = nullptr;
@@ -62,6 +71,38 @@ private:
     // stack; both are overwritten by every composition.
     GpsFix snapshot{};
     StatusLayout layout{};
+    TextRunPlan runs{};
+
+    // While attached: the back buffer and the picture stay selected into memory contexts
+    // of their own, so a composition makes no context and selects no bitmap.
+    HDC canvas = nullptr;
+    HGDIOBJ canvasDefaultBitmap = nullptr;
+    HGDIOBJ canvasDefaultFont = nullptr;
+    HDC pictureDc = nullptr;
+    HGDIOBJ pictureDcDefaultBitmap = nullptr;
+    SIZE bufferSize = {0, 0};
+    SIZE pictureSize = {0, 0};
+
+    // Pens, brushes and the desktop's 10-point font are made at the first attach and kept
+    // for the renderer's whole life, through any detach and attach, and deleted by its
+    // destructor: they never change, and making them anew for every composition or every
+    // satellite was most of what a repaint cost. The desktop font stays selected into the
+    // back buffer's context while attached; Pocket PC draws in that context's own font.
+    HFONT viewFont = nullptr;
+    HBRUSH usedDotBrush = nullptr;
+    HBRUSH unusedDotBrush = nullptr;
+    HBRUSH usedBarBrush = nullptr;
+    HPEN unusedBarPen = nullptr;
+    // The view font's advances and ink, measured at the first attach, for drawing in runs.
+    bool fontMeasured = false;
+    ViewFontMetrics fontMetrics{};
+
+    // What the back buffer shows: the copy of the record it was composed from and the local
+    // time it shows, or the bare background.
+    bool composed = false;
+    bool composedWithFix = false;
+    GpsFix composedFix{};
+    SYSTEMTIME composedTime{};
 };
 
 // A font of the given size in points for `dc`, weight 600 when bold, else 400, character

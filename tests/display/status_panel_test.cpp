@@ -182,7 +182,7 @@ TEST_F(StatusPanelTest, CreateMakesTheWindowOnceAndAttachesWithoutAnEngine) {
 
     // WM_CREATE attached the renderer and bound it, to nothing without an engine.
     EXPECT_NE(panel->renderer.backBuffer, nullptr);
-    EXPECT_EQ(panel->renderer.background != nullptr, kDesktop);
+    EXPECT_NE(panel->renderer.background, nullptr);  // both hold the picture while attached
     EXPECT_EQ(panel->renderer.portOpen, 0);
     EXPECT_EQ(panel->renderer.fix, nullptr);
 
@@ -224,7 +224,7 @@ TEST_F(StatusPanelTest, CreateRegistersWithTheEngineAndActivationFollowsIt) {
     panel->activate(on);
     EXPECT_TRUE(isListener(panel->window));
     EXPECT_NE(panel->renderer.backBuffer, nullptr);
-    EXPECT_EQ(panel->renderer.background != nullptr, kDesktop);
+    EXPECT_NE(panel->renderer.background, nullptr);  // both hold the picture while attached
     if constexpr (kPocketPc) {
         EXPECT_TRUE(IsWindowVisible(panel->window));
     }

@@ -70,6 +70,10 @@ void expectedLocalTexts(const SYSTEMTIME& utc, std::string& date, std::string& t
     time = format("%02d:%02d:%02d", shown.wHour, shown.wMinute, shown.wSecond);
 }
 
+bool sameIn(const Pixels& a, const Pixels& b, const ViewRect& r) {
+    return differences(a, b, r.left, r.top, r.right, r.bottom).empty();
+}
+
 class Renderer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -210,14 +214,12 @@ TEST_F(Renderer, DetachedItDrawsNothingAndHoldsNoBitmaps) {
     HBITMAP buffer = renderer.backBuffer;
     HBITMAP picture = renderer.background;
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(picture != nullptr, kDesktop);  // Pocket PC loads it per composition
+    ASSERT_NE(picture, nullptr);  // loaded once while attached, not per composition
 
     // Attaching again replaces the bitmaps and frees the old ones.
     ASSERT_TRUE(renderer.attach(instance, window));
     EXPECT_EQ(GetObjectType(buffer), 0u);
-    if (picture) {
-        EXPECT_EQ(GetObjectType(picture), 0u);
-    }
+    EXPECT_EQ(GetObjectType(picture), 0u);
 
     renderer.detach();
     EXPECT_EQ(renderer.backBuffer, nullptr);
@@ -466,6 +468,109 @@ TEST_F(Renderer, AnEntryWithoutPrnLeavesItsSlotEmpty) {
     EXPECT_TRUE(compose(fix) == p);
 }
 
+// The view drawn the plain way, one text at a time in the order of the composition:
+// fields, then per satellite its dot, number, label, bar and signal figure.
+class OneByOne : public TextMeasure {
+public:
+    explicit OneByOne(HDC dc) : dc(dc) {}
+    TextExtent measure(const char* text, int length) override {
+        std::basic_string<TCHAR> t = windowString(std::string(text, length).c_str());
+        SIZE size = {};
+        GetTextExtentPoint32(dc, t.c_str(), static_cast<int>(t.size()), &size);
+        return {size.cx, size.cy};
+    }
+    void text(const ViewText& t, UINT format) {
+        std::basic_string<TCHAR> w = windowString(std::string(t.text, t.length).c_str());
+        RECT r = {t.rect.left, t.rect.top, t.rect.right, t.rect.bottom};
+        DrawText(dc, w.c_str(), static_cast<int>(w.size()), &r, DT_SINGLELINE | format);
+    }
+    void draw(const StatusLayout& layout) {
+        for (const ViewText& field : layout.fields) text(field, DT_LEFT | DT_TOP);
+        for (int i = 0; i < layout.markCount; ++i) {
+            const SatelliteMark& m = layout.marks[i];
+            SetTextColor(dc, RGB(255, 255, 255));
+            HBRUSH dot = CreateSolidBrush(m.used ? RGB(0, 0, 255) : RGB(255, 0, 0));
+            HGDIOBJ old = SelectObject(dc, dot);
+            Ellipse(dc, m.dot.left, m.dot.top, m.dot.right, m.dot.bottom);
+            SelectObject(dc, old);
+            DeleteObject(dot);
+            std::basic_string<TCHAR> number = windowString(std::string(m.label.text, 2).c_str());
+            ExtTextOut(dc, m.numberOrigin.x, m.numberOrigin.y, 0, nullptr, number.c_str(),
+                       static_cast<UINT>(m.numberLength), nullptr);
+            SetTextColor(dc, RGB(0, 0, 0));
+            text(m.label, DT_LEFT | DT_TOP);
+            if (!m.hasBar) continue;
+            RECT bar = {m.bar.left, m.bar.top, m.bar.right, m.bar.bottom};
+            if (m.used) {
+                HBRUSH fill = CreateSolidBrush(RGB(0, 0, 200));
+                FillRect(dc, &bar, fill);
+                DeleteObject(fill);
+                SetTextColor(dc, RGB(255, 255, 255));
+            } else {
+                FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+                HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+                HGDIOBJ oldPen = SelectObject(dc, pen);
+                POINT outline[] = {{bar.left, bar.top}, {bar.left, bar.bottom}, {bar.right, bar.bottom},
+                                   {bar.right, bar.top}, {bar.left, bar.top}};
+                Polyline(dc, outline, 5);
+                SelectObject(dc, oldPen);
+                DeleteObject(pen);
+            }
+            text(m.snr, DT_CENTER | DT_TOP);
+            SetTextColor(dc, RGB(0, 0, 0));
+        }
+    }
+    HDC dc;
+};
+
+TEST_F(Renderer, EveryViewIsTheOneDrawnOneTextAtATime) {
+    // A sky as receivers report it, and skies that make the renderer fall back from drawing
+    // its texts in runs: each must give the very same pixels.
+    auto sky = [](GpsFix& f) {
+        f.satellitesInView = kSatelliteSlots;
+        for (int i = 0; i < kSatelliteSlots; ++i) {
+            f.satellites[i] = {i * 3 + 2, 8 + 7 * i, 31 * i, 18 + 3 * i};
+            if (i % 3 != 1) f.usedPrn[i] = static_cast<std::uint8_t>(i * 3 + 2);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(GpsFix&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"full sky", sky},
+        {"egnos and waas", [&](GpsFix& f) { sky(f); f.satellites[3].prn = 120; f.satellites[4].prn = 138;
+                                            f.usedPrn[4] = 138; }},
+        {"close together", [&](GpsFix& f) { sky(f); for (int i = 0; i < 6; ++i) f.satellites[i] = {i + 1, 40 + i, 100 + 4 * i, 30}; }},
+        {"below the horizon", [&](GpsFix& f) { sky(f); f.satellites[2] = {7, -60, 180, 25}; }},
+        {"ampersand", [&](GpsFix& f) { sky(f); f.latHemisphere = '&'; }},
+        {"wide figures", [&](GpsFix& f) { sky(f); f.satellites[1].snr = 100; f.satellites[5].snr = 123456; }},
+        {"no signals", [&](GpsFix& f) { sky(f); for (auto& s : f.satellites) s.snr = 0; }},
+        {"fourteen in view", [&](GpsFix& f) { sky(f); f.satellitesInView = 14; }},
+    };
+    for (const Case& c : cases) {
+        GpsFix fix = fixWithTime();
+        c.change(fix);
+        Pixels drawn = compose(fix);
+
+        Surface want(windowDc, kWindowWidth, kWindowHeight);
+        want.put(bare());
+        HFONT font = selectViewFont(want.dc());
+        SetBkMode(want.dc(), TRANSPARENT);
+        OneByOne plain(want.dc());
+        StatusLayout layout{};
+        layoutStatusView(fix, localTimeOf(fix.utc), plain, &layout);
+        plain.draw(layout);
+        SelectObject(want.dc(), GetStockObject(SYSTEM_FONT));
+        if (font) DeleteObject(font);
+
+        Box wrong = differences(drawn, want.read(), 0, 0, kWindowWidth, kWindowHeight);
+        EXPECT_TRUE(wrong.empty()) << c.name << ": " << wrong.count << " pixels differ in ("
+                                   << wrong.left << "," << wrong.top << ")-(" << wrong.right
+                                   << "," << wrong.bottom << ")";
+    }
+}
+
 TEST_F(Renderer, FourteenInViewDrawTwelveSlots) {
     GpsFix fix = fixWithTime();
     for (int i = 0; i < kSatelliteSlots; ++i) {
@@ -482,6 +587,34 @@ TEST_F(Renderer, FourteenInViewDrawTwelveSlots) {
                         [&](int x, int y) { return fourteen.at(x, y) == value(kUsedBar); });
         EXPECT_EQ(bar.left, slot * kSlotWidth + kBarInsetLeft) << slot;
     }
+}
+
+TEST_F(Renderer, EachRenderShowsTheRecordAsItIsNow) {
+    // The record changes in place, as the reader thread writes it, between two paints.
+    GpsFix fix = fixWithTime();
+    const ViewRect speed = statusFieldRect(kSpeedField), date = statusFieldRect(kDateField);
+    const Pixels background = bare();
+    Pixels first = compose(fix);
+    EXPECT_TRUE(compose(fix) == first);
+    fix.speedKnots = 20;  // 37 km/hr
+    Pixels faster = compose(fix);
+    EXPECT_TRUE(sameIn(faster, backgroundWithTexts({{"37 km/hr", speed}}), speed));
+    fix.utc.wDay = 20;
+    std::string dateText, timeText;
+    expectedLocalTexts(fix.utc, dateText, timeText);
+    Pixels nextDay = compose(fix);
+    EXPECT_TRUE(sameIn(nextDay, backgroundWithTexts({{dateText, date}}), date)) << dateText;
+    // Closing the port shows the bare picture; opening it again the record.
+    EXPECT_TRUE(compose(fix) == nextDay);
+    renderer.setPortOpen(0);
+    EXPECT_TRUE(compose() == background);
+    renderer.setPortOpen(1);
+    EXPECT_TRUE(compose() == nextDay);
+    // A new attach starts from a new back buffer.
+    ASSERT_TRUE(renderer.attach(instance, window));
+    renderer.setPortOpen(1);
+    renderer.setFix(&fix);
+    EXPECT_TRUE(compose() == nextDay);
 }
 
 // A copy hook that hands the renderer a record other than the one bound, and counts.
@@ -531,9 +664,6 @@ std::string framed(const std::string& body) {
     return "$" + body + tail;
 }
 
-bool sameIn(const Pixels& a, const Pixels& b, const ViewRect& r) {
-    return differences(a, b, r.left, r.top, r.right, r.bottom).empty();
-}
 
 TEST_F(Renderer, WithTheNmeaPortsLockNoSentenceShowsHalfApplied) {
     // Two GGA sentences that differ in both the fields they write (DOP and altitude); the
