@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-i686 mingw-w64-i686-dev
   wine wine32:i386 wine64 xvfb xauth x11-utils imagemagick xdotool zip
+  # What Wine only recommends but a user sees: its own fonts (Tahoma, Marlett for the caption
+  # buttons, System, MS Sans Serif) and the metric-compatible Arial, Times and Courier.
+  fonts-wine fonts-liberation
 )
 
 missing=()

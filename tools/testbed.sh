@@ -41,6 +41,21 @@ find_simulator() {
     return 1
 }
 
+# Wine's own fonts (package fonts-wine: Tahoma for dialogs, Marlett for the caption buttons,
+# the System and MS Sans Serif bitmap fonts). Debian's 32-bit Wine does not find them where
+# the package puts them, so every prefix gets a copy in its own Fonts folder, where Wine looks
+# at every start; without them it draws with whatever fontconfig offers (caption buttons read
+# "0", "1", "r"). A prefix made before the fonts were installed gets them at its next use.
+wine_fonts=${ORBISK_WINE_FONTS:-/usr/share/wine/fonts}
+ensure_fonts() {
+    local fonts=$prefix/drive_c/windows/Fonts
+    [ -f "$wine_fonts/tahoma.ttf" ] || return 0
+    [ -f "$fonts/tahoma.ttf" ] && [ ! "$wine_fonts" -nt "$fonts/.orbisk-fonts" ] && return 0
+    mkdir -p "$fonts"
+    cp "$wine_fonts"/* "$fonts"/
+    touch "$fonts/.orbisk-fonts"
+}
+
 # The prefix, made once; then the port map, written once per bed path. Wine reads the map when
 # wineserver starts, so the server is restarted after writing it.
 ensure_prefix() {
@@ -49,6 +64,7 @@ ensure_prefix() {
         DISPLAY= wineboot -i >/dev/null 2>&1 </dev/null
         wineserver -w
     fi
+    ensure_fonts
     local stamp=$prefix/.orbisk-ports
     [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$bed" ] && return 0
     local reg=$bed/ports.reg n
