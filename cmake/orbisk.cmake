@@ -42,12 +42,22 @@ endfunction()
 
 # orbisk_needs_bed(<test>...): in the Windows tree every test program runs under Wine on the
 # tree's test bed (tools/testbed.sh). The test orbisk-bed-up (tests/CMakeLists.txt) makes the
-# Wine prefix, the display and the simulator once, before any of them starts, so that no test
-# spends its time waiting for the prefix's first start.
+# Wine prefixes, the displays and the simulators once, before any of them starts, so that no
+# test spends its time waiting for a prefix's first start.
 function(orbisk_needs_bed)
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED orbisk-bed-up)
   endif()
+endfunction()
+
+# orbisk_bed_test(<test>...): tests that drive the bed's simulator and COM ports get a bed of
+# their own while they run: one of ORBISK_TEST_BEDS beds, handed out by ctest's resource
+# allocation (the resource file test-beds.json, named in the windows test preset), so that
+# several such tests run at once, each with its own prefix, display and simulator.
+set(ORBISK_TEST_BEDS 3 CACHE STRING "Test beds for the Windows tests that use the simulator")
+function(orbisk_bed_test)
+  orbisk_needs_bed(${ARGN})
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_GROUPS beds:1 ENVIRONMENT ORBISK_BED_TEST=1)
 endfunction()
 
 # orbisk_test(<name> SOURCES ... [LINK ...] [SYSTEM ...] [LABELS ...])
@@ -72,12 +82,12 @@ endfunction()
 # orbisk_wine_test(<name> SOURCES ... [LINK ...] [SYSTEM ...] [LABELS ...])
 # like orbisk_test, for Windows tests that use the test bed's COM ports and its receiver
 # simulator (tools/gpssim/README.md): links the simulator client (tests/support/sim_control.h)
-# and takes the bed's lock, since one build tree has one bed and its tests must not overlap.
+# and gets a bed of its own (orbisk_bed_test), since tests sharing a bed would overlap.
 function(orbisk_wine_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;SYSTEM;LABELS" ${ARGN})
   orbisk_test(${name} SOURCES ${ARG_SOURCES} LINK ${ARG_LINK}
               SYSTEM orbisk-sim-control ${ARG_SYSTEM} LABELS bed ${ARG_LABELS})
   foreach(variant IN LISTS ORBISK_VARIANTS)
-    set_tests_properties(${name}-${variant} PROPERTIES RESOURCE_LOCK orbisk-bed)
+    orbisk_bed_test(${name}-${variant})
   endforeach()
 endfunction()

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# The Windows test bed of one build tree: its Wine prefix with COM1..COM11 mapped to the
-# simulator's ports, an X display, and the receiver simulator itself.
+# The Windows test beds of one build tree. A bed is a Wine prefix with COM1..COM11 mapped to
+# the simulator's ports, an X display, and the receiver simulator itself.
 #
 #   testbed.sh run <prefix-dir> <program.exe> [args...]   bring the bed up, run the program under
 #                                                         Wine, return its exit code (its stderr
 #                                                         follows once it has ended)
-#   testbed.sh up <build-dir>                             bring the bed up only
-#   testbed.sh env <build-dir>                            bring it up, print the exports for a shell
-#   testbed.sh stop <build-dir>                           stop simulator, X server and wineserver
+#   testbed.sh up <build-dir> [beds]                      bring bed 0 (and beds 1 to `beds`) up
+#   testbed.sh env <build-dir>                            bring bed 0 up, print the exports for a shell
+#   testbed.sh stop <build-dir>                           stop every bed's simulator, X server and
+#                                                         wineserver
 #
-# Layout (tools/gpssim/README.md has the details): <build>/wineprefix, <build>/bed/ with ports/,
-# rx/, control/, and the pid files gpssim.pid and xvfb.pid, the display number in display.
+# Bed 0 serves every program that asks for no bed in particular. CTest gives a test that needs
+# a bed of its own one of beds 1..N (resource "beds", CTEST_RESOURCE_GROUP_0_BEDS=id:N); such a
+# test (ORBISK_BED_TEST=1) also holds its bed's lock while it runs, so two never share a bed
+# even when ctest runs without the resource file.
+#
+# Layout (tools/gpssim/README.md has the details): bed 0 is <build>/wineprefix and <build>/bed/,
+# bed N <build>/wineprefix-N and <build>/bed-N/; a bed folder has ports/, rx/, control/, and
+# the pid files gpssim.pid and xvfb.pid, the display number in display.
 # ORBISK_DISPLAYS="first-last" chooses the range searched for a free X display (default 20-99).
 # ORBISK_GPSSIM names the simulator program when it is not in the build tree.
 set -euo pipefail
@@ -23,10 +30,15 @@ die() { echo "testbed: $*" >&2; exit 1; }
 alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
 pid_of() { [ -f "$1" ] && cat "$1" 2>/dev/null || true; }
 
+# setup_paths <build-dir> [bed number]
 setup_paths() {
     build=$(cd "$1" && pwd)
-    prefix=${2:-$build/wineprefix}
-    bed=$build/bed
+    bed_number=${2:-0}
+    if [ "$bed_number" = 0 ]; then
+        prefix=$build/wineprefix bed=$build/bed
+    else
+        prefix=$build/wineprefix-$bed_number bed=$build/bed-$bed_number
+    fi
     mkdir -p "$bed"
     export WINEPREFIX=$prefix
     export WINEDEBUG=${WINEDEBUG:--all}
@@ -56,13 +68,34 @@ ensure_fonts() {
     touch "$fonts/.orbisk-fonts"
 }
 
+# A further bed's prefix is a copy of bed 0's (made first if need be): its programs and DLLs,
+# most of its 1.3 GB, as hard links, since Wine only reads them; everything else (registry,
+# settings, fonts, the users' folders) as files of its own.
+copy_first_prefix() {
+    local first=$build/wineprefix copy=$prefix.tmp
+    [ -f "$first/system.reg" ] || (setup_paths "$build" 0 && ensure_prefix)
+    rm -rf "$copy"
+    cp -al "$first" "$copy"
+    find "$copy" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' -o -iname '*.drv' \
+        -o -iname '*.nls' -o -iname '*.ocx' -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.tlb' \
+        -o -iname '*.ax' -o -iname '*.ds' -o -iname '*16' \) -print0 |
+        while IFS= read -r -d '' f; do cp -p "$f" "$f.own" && mv -f "$f.own" "$f"; done
+    rm -f "$copy/.orbisk-ports"
+    rm -rf "$prefix"
+    mv "$copy" "$prefix"
+}
+
 # The prefix, made once; then the port map, written once per bed path. Wine reads the map when
 # wineserver starts, so the server is restarted after writing it.
 ensure_prefix() {
     if [ ! -f "$prefix/system.reg" ]; then
-        mkdir -p "$prefix"
-        DISPLAY= wineboot -i >/dev/null 2>&1 </dev/null
-        wineserver -w
+        if [ "$bed_number" = 0 ]; then
+            mkdir -p "$prefix"
+            DISPLAY= wineboot -i >/dev/null 2>&1 </dev/null
+            wineserver -w
+        else
+            copy_first_prefix
+        fi
     fi
     ensure_fonts
     local stamp=$prefix/.orbisk-ports
@@ -136,6 +169,16 @@ stop_simulator() {
     rm -f "$bed/gpssim.pid" "$bed/gpssim.ready"
 }
 
+# The bed's number that ctest gave this test, or 0.
+assigned_bed() {
+    local spec=${CTEST_RESOURCE_GROUP_0_BEDS:-}
+    if [ "${CTEST_RESOURCE_GROUP_0:-}" = beds ] && [[ $spec =~ id:([0-9]+) ]]; then
+        echo "${BASH_REMATCH[1]}"
+    else
+        echo 0
+    fi
+}
+
 bring_up() {
     exec 9>"$build/bed.lock"
     flock 9
@@ -156,8 +199,12 @@ case $command in
         prefix_arg=$1
         shift
         mkdir -p "$prefix_arg"
-        setup_paths "$(dirname "$prefix_arg")" "$(cd "$prefix_arg" && pwd)"
+        setup_paths "$(dirname "$prefix_arg")" "$(assigned_bed)"
         bring_up
+        if [ -n "${ORBISK_BED_TEST:-}" ]; then
+            exec 8>"$bed.tests.lock"
+            flock 8
+        fi
         # The first program of a Wine session hands its stderr on to the session's wineserver
         # and to the programs that start with it (services.exe, winedevice.exe, plugplay.exe,
         # explorer.exe), which live as long as the server. CTest reads a test's output until
@@ -168,29 +215,37 @@ case $command in
         exec 3>"$errors" 4<"$errors"
         rm -f "$errors"
         status=0
-        wine "$@" 2>&3 3>&- 4<&- || status=$?
+        wine "$@" 2>&3 3>&- 4<&- 8>&- || status=$?
         exec 3>&-
         cat <&4 >&2
         exit $status
         ;;
-    up | env)
-        [ $# -eq 1 ] || die "usage: testbed.sh $command <build-dir>"
+    up)
+        [ $# -ge 1 ] && [ $# -le 2 ] || die "usage: testbed.sh up <build-dir> [beds]"
+        for ((n = 0; n <= ${2:-0}; n++)); do (setup_paths "$1" "$n" && bring_up); done
+        ;;
+    env)
+        [ $# -eq 1 ] || die "usage: testbed.sh env <build-dir>"
         setup_paths "$1"
         bring_up
-        if [ "$command" = env ]; then
-            printf 'export WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q DISPLAY=%q ORBISK_BED=%q\n' \
-                "$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$DISPLAY" "$ORBISK_BED"
-        fi
+        printf 'export WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q DISPLAY=%q ORBISK_BED=%q\n' \
+            "$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$DISPLAY" "$ORBISK_BED"
         ;;
     stop)
         [ $# -eq 1 ] || die "usage: testbed.sh stop <build-dir>"
         [ -d "$1" ] || exit 0
-        setup_paths "$1"
-        stop_simulator
-        pid=$(pid_of "$bed/xvfb.pid")
-        alive "$pid" && kill "$pid" 2>/dev/null || true
-        rm -f "$bed/xvfb.pid" "$bed/display"
-        [ -d "$prefix" ] && { wineserver -k 2>/dev/null || true; }
+        for folder in "$1"/bed "$1"/bed-[0-9]*; do
+            [ -d "$folder" ] || continue
+            number=${folder##*/bed}
+            (
+                setup_paths "$1" "${number#-}"
+                stop_simulator
+                pid=$(pid_of "$bed/xvfb.pid")
+                alive "$pid" && kill "$pid" 2>/dev/null || true
+                rm -f "$bed/xvfb.pid" "$bed/display"
+                [ -d "$prefix" ] && { wineserver -k 2>/dev/null || true; }
+            )
+        done
         ;;
     *)
         die "usage: testbed.sh run|up|env|stop ..."
