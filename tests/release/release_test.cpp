@@ -1,0 +1,116 @@
+// What a Windows user gets from the release zip: each program, unpacked into an empty folder
+// and started from there, shows its main window and ends through its own menu with exit code
+// 0. run_release_test.sh unpacks the zip and runs this under a fresh Wine prefix of its own;
+// ORBISK_RELEASE_DIR names the folder (a Windows path).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/pocketpc/win/pocket_ui.h"
+
+namespace {
+
+using pocketui::pumpFor;
+using pocketui::pumpUntil;
+using pocketui::screenRect;
+using pocketui::topLevelWindows;
+
+std::wstring releaseDir() {
+    const char* dir = std::getenv("ORBISK_RELEASE_DIR");
+    std::wstring wide;
+    for (const char* p = dir ? dir : ""; *p; ++p) wide.push_back(static_cast<wchar_t>(*p));
+    return wide;
+}
+
+// One program of the release, started from the release folder as Explorer would start it.
+class Unpacked {
+public:
+    explicit Unpacked(const wchar_t* exe) {
+        const std::wstring dir = releaseDir();
+        const std::wstring path = dir + L"\\" + exe;
+        std::wstring commandLine = L"\"" + path + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        started = CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 dir.c_str(), &startup, &info) != FALSE;
+        if (started) CloseHandle(info.hThread);
+    }
+    ~Unpacked() {
+        if (!started) return;
+        if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(info.hProcess, 99);
+            WaitForSingleObject(info.hProcess, 10000);
+        }
+        CloseHandle(info.hProcess);
+    }
+    // Its visible top-level window of that class and title, once shown, or null.
+    HWND waitForWindow(const char* className, const char* title, DWORD timeoutMs = 30000) const {
+        HWND found = nullptr;
+        pumpUntil([&] {
+            auto windows = topLevelWindows(info.dwProcessId, className, title);
+            found = windows.empty() ? nullptr : windows.front();
+            return found != nullptr;
+        }, timeoutMs);
+        return found;
+    }
+    // The exit code, or STILL_ACTIVE when it has not ended within the time.
+    DWORD waitForExit(DWORD timeoutMs = 15000) const {
+        pumpUntil([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(info.hProcess, &code);
+        return code;
+    }
+    DWORD id() const { return info.dwProcessId; }
+    bool started = false;
+
+private:
+    PROCESS_INFORMATION info = {};
+};
+
+TEST(ReleaseZip, HoldsBothProgramsBesideTheReadmeAndTheLicence) {
+    for (const wchar_t* name : {L"orbisk-desktop.exe", L"orbisk-pocket.exe", L"README.md", L"LICENSE"}) {
+        const std::wstring path = releaseDir() + L"\\" + name;
+        EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES)
+            << std::string(path.begin(), path.end());
+    }
+}
+
+TEST(ReleaseZip, DesktopProgramShowsItsWindowAndEndsThroughFileExit) {
+    Unpacked program(L"orbisk-desktop.exe");
+    ASSERT_TRUE(program.started);
+    HWND frame = program.waitForWindow("OrbiskClass", "Orbisk");
+    ASSERT_NE(frame, nullptr) << "no window of class OrbiskClass titled Orbisk";
+    pumpFor(500);
+    SetForegroundWindow(frame);
+    pumpFor(200);
+    // Alt+F opens "&File"; X picks "E&xit".
+    pocketui::pressKeys({VK_MENU, 'F'});
+    pumpFor(500);
+    pocketui::pressKeys({'X'});
+    EXPECT_EQ(program.waitForExit(), 0u);
+}
+
+TEST(ReleaseZip, PocketProgramShowsItsWindowAndEndsThroughToolsExit) {
+    Unpacked program(L"orbisk-pocket.exe");
+    ASSERT_TRUE(program.started);
+    ASSERT_NE(program.waitForWindow("OrbiskClass", "Orbisk"), nullptr)
+        << "no window of class OrbiskClass titled Orbisk";
+    HWND bar = program.waitForWindow("OrbiskCeButtonBar", nullptr);
+    ASSERT_NE(bar, nullptr) << "no menu bar";
+    pumpFor(500);
+    // The menu bar's one button, "Tools", at its left end; its pop-up holds "About...", a
+    // separator and "Exit", the last at the bottom.
+    const RECT b = screenRect(bar);
+    pocketui::tapAt(b.left + 18, (b.top + b.bottom) / 2);
+    HWND popup = program.waitForWindow("#32768", nullptr, 5000);
+    ASSERT_NE(popup, nullptr) << "Tools opened no pop-up menu";
+    pumpFor(200);
+    const RECT p = screenRect(popup);
+    pocketui::tapAt(p.left + 30, p.bottom - 10);
+    EXPECT_EQ(program.waitForExit(), 0u);
+}
+
+}  // namespace
