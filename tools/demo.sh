@@ -5,6 +5,11 @@
 #   tools/demo.sh [desktop]      the desktop program (the default)
 #   tools/demo.sh pocket         the Pocket PC program, on the top-left 240 x 320 pixels of the
 #                                screen; its "GPS Status" tab shows the status view
+# and after either, to replay a recorded NMEA log of your own instead of the drive:
+#   --replay FILE                one sentence a line; lines starting with "#" are skipped; sent
+#                                at the recorded pace (from the RMC times), looping at the end
+#   --rate N                     N cycles a second instead of the recorded pace
+#   --baud N                     the receiver's bit rate (default 4800, the program's own start)
 #
 # On a fresh Debian (bookworm) machine it first installs what is missing (tools/install-deps.sh).
 # With a display (DISPLAY set) the program opens on it: press "Open GPS" and watch. Without one
@@ -12,11 +17,38 @@
 # seconds, saying where. Stop it with Ctrl-C (or close the program's window).
 #   ORBISK_DEMO_BUILD=DIR        build tree to use (default build/demo)
 #   ORBISK_DEMO_SHOT_SECONDS=N   seconds between screenshots without a display (default 3)
+#   ORBISK_DEMO_PROGRAM=EXE      a program built already: nothing is installed or built (the
+#                                simulator then comes from ORBISK_GPSSIM or the build tree)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 
-program=${1:-desktop}
+usage() {
+    echo "usage: tools/demo.sh [desktop|pocket] [--replay FILE [--rate N]] [--baud N]" >&2
+    exit 2
+}
+program=desktop
+case ${1:-} in desktop | pocket) program=$1; shift ;; esac
+replay= rate= baud=4800
+while [ $# -gt 0 ]; do
+    case $1 in
+        --replay) [ $# -ge 2 ] || usage; replay=$2; shift 2 ;;
+        --rate) [ $# -ge 2 ] || usage; rate=$2; shift 2 ;;
+        --baud) [ $# -ge 2 ] || usage; baud=$2; shift 2 ;;
+        *) usage ;;
+    esac
+done
+[[ $baud =~ ^[1-9][0-9]*$ ]] || { echo "demo: --baud wants a bit rate, such as 4800" >&2; exit 2; }
+if [ -n "$rate" ]; then
+    [ -n "$replay" ] || { echo "demo: --rate goes with --replay" >&2; exit 2; }
+    [[ $rate =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "demo: --rate wants cycles a second, such as 1 or 0.5" >&2; exit 2; }
+fi
+if [ -n "$replay" ]; then
+    [ -f "$replay" ] && [ -r "$replay" ] || { echo "demo: cannot read $replay" >&2; exit 2; }
+    replay=$(cd "$(dirname "$replay")" && pwd)/$(basename "$replay")
+    # The simulator reads the words of its command apart at blanks.
+    [[ $replay != *[[:space:]]* ]] || { echo "demo: the log's path may not hold blanks: $replay" >&2; exit 2; }
+fi
 # Each program: its build target, its .exe in the build tree, its window's title, where (in
 # pixels from the window's top-left corner) its "Open GPS" button is, for the run without a
 # display, and the size of the screenshots taken from that corner (the Pocket PC frame with
@@ -30,8 +62,7 @@ case $program in
         target=orbisk-pocket exe=pocketpc/orbisk-pocket.exe title=Orbisk open_at="175 70"
         shot_size=240x294 status_at="100 257" ;;
     *)
-        echo "usage: tools/demo.sh [desktop|pocket]" >&2
-        exit 2 ;;
+        usage ;;
 esac
 
 build=${ORBISK_DEMO_BUILD:-$here/build/demo}
@@ -39,12 +70,17 @@ user_display=${DISPLAY:-}
 shot_seconds=${ORBISK_DEMO_SHOT_SECONDS:-3}
 say() { printf 'demo: %s\n' "$*"; }
 
-bash tools/install-deps.sh
-
-say "building $target (and the receiver simulator) in $build"
-cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-      -DORBISK_TESTS=OFF -DORBISK_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target "$target" orbisk-gpssim-host
+if [ -n "${ORBISK_DEMO_PROGRAM:-}" ]; then
+    program_exe=$ORBISK_DEMO_PROGRAM
+    mkdir -p "$build"
+else
+    bash tools/install-deps.sh
+    say "building $target (and the receiver simulator) in $build"
+    cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+          -DORBISK_TESTS=OFF -DORBISK_BENCHMARKS=OFF >/dev/null
+    cmake --build "$build" --target "$target" orbisk-gpssim-host
+    program_exe=$build/$exe
+fi
 
 # The Wine prefix with COM1..COM11 on the simulator's ports, a virtual display, the simulator.
 say "starting the receiver simulator and Wine (the first start of Wine takes a minute)"
@@ -77,10 +113,20 @@ simulator() {
 }
 iso() { date -u -d "@$1" +%Y-%m-%dT%H:%M:%SZ; }
 now=$(date +%s)
-# The receiver has been on for a minute, so it has its fix; its clock is the wall clock.
-answer=$(simulator "port COM1 scenario rate=4800 start=$(iso $((now - 60))) clock=$(iso "$now")")
+if [ -n "$replay" ]; then
+    answer=$(simulator "port COM1 replay:$replay rate=$baud pace=${rate:-rmc}")
+    what="replaying $replay at the recorded pace"
+    [ -n "$rate" ] && what="replaying $replay at $rate cycles a second"
+else
+    # The receiver has been on for a minute, so it has its fix; its clock is the wall clock.
+    answer=$(simulator "port COM1 scenario rate=$baud start=$(iso $((now - 60))) clock=$(iso "$now")")
+    what="its own drive through Taipei"
+fi
 case $answer in ok*) ;; *) echo "demo: simulator: $answer" >&2; exit 1 ;; esac
-say "receiver simulator on COM1 at 4800 bit/s (the program starts on COM1 at 4800)"
+say "receiver simulator on COM1 at $baud bit/s, $what"
+if [ "$baud" != 4800 ]; then
+    say "the program starts at 4800 bit/s: choose $baud in it before \"Open GPS\""
+fi
 
 if [ -n "$user_display" ]; then
     export DISPLAY=$user_display
@@ -89,7 +135,7 @@ if [ -n "$user_display" ]; then
     wine reg delete "HKCU\\Software\\Wine\\AppDefaults\\$(basename "$exe")\\X11 Driver" \
          /v Managed /f >/dev/null 2>&1 || true
     say "running $exe on your display $DISPLAY: press \"Open GPS\""
-    wine "$build/$exe"
+    wine "$program_exe"
     exit 0
 fi
 
@@ -99,7 +145,7 @@ wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$(basename "$exe")\\X11 Driver"
      /v Managed /d N /f >/dev/null 2>&1
 shots=$build/screens
 mkdir -p "$shots"
-wine "$build/$exe" &
+wine "$program_exe" &
 program_pid=$!
 window=
 for ((i = 0; i < 200; i++)); do

@@ -107,6 +107,9 @@ struct Settings {
     std::int64_t clock = 0;  // scenario time of the first cycle; 0: the start
     long queueLimit = 0;     // the program's driver queue: bytes beyond it are lost; 0: none
     bool stamps = false;     // record when each RMC went on the line
+    // A replay's pace: 0 one cycle at the top of every second; kPaceRmc the recorded pace, from
+    // the times of the RMC sentences; else cycles a second.
+    double pace = 0;
 };
 
 // An RMC on its way to the line, for the stamp records.
@@ -115,6 +118,8 @@ struct RmcMark {
     bool dropped = false;      // some of them were lost to a full driver queue
     std::string text;          // the sentence up to its checksum
 };
+
+constexpr double kPaceRmc = -1;
 
 struct PendingFeed {
     std::uint64_t endOffset;
@@ -141,6 +146,8 @@ struct Port {
 
     std::vector<std::string> replayLines;
     std::vector<std::size_t> replayCycleEnds;  // index one past each cycle's last line
+    std::vector<double> replayCycleGaps;       // seconds from each cycle to the next, as recorded
+    double nextCycleAt = 0;                    // a paced replay's next cycle
     std::size_t replayNext = 0;
     std::size_t replayCycle = 0;
 
@@ -320,10 +327,45 @@ void Simulator::dropQueued(Port& p, const char* feedResult) {
     p.feeds.clear();
 }
 
+// The time of day of an RMC sentence in seconds ("$GPRMC,095255.810,V,..." is 35575.81), or -1.
+double rmcSecondOfDay(const std::string& line) {
+    if (line.size() < 14 || line[0] != '$' || line.compare(3, 4, "RMC,") != 0) return -1;
+    const char* t = line.c_str() + 7;
+    for (int i = 0; i < 6; ++i)
+        if (t[i] < '0' || t[i] > '9') return -1;
+    auto two = [](const char* d) { return (d[0] - '0') * 10 + (d[1] - '0'); };
+    double seconds = two(t) * 3600 + two(t + 2) * 60 + two(t + 4);
+    if (t[6] == '.') seconds += std::strtod(t + 6, nullptr);
+    return seconds;
+}
+
+// Seconds from each cycle to the next by the recorded RMC times: a gap the recording shows
+// (a receiver that skipped a second, a five-cycle-a-second one) is kept; a cycle without a
+// time, a jump back (the loop to the start) or beyond a minute counts one second.
+std::vector<double> recordedGaps(const std::vector<std::string>& lines, const std::vector<std::size_t>& ends) {
+    std::vector<double> times;
+    std::size_t first = 0;
+    for (std::size_t end : ends) {
+        double t = -1;
+        for (std::size_t i = first; i < end && t < 0; ++i) t = rmcSecondOfDay(lines[i]);
+        times.push_back(t);
+        first = end;
+    }
+    std::vector<double> gaps(times.size(), 1.0);
+    for (std::size_t i = 0; i + 1 < times.size(); ++i) {
+        if (times[i] < 0 || times[i + 1] < 0) continue;
+        double gap = times[i + 1] - times[i];
+        if (gap < -43200) gap += 86400;  // past midnight
+        if (gap > 0 && gap <= 60) gaps[i] = gap;
+    }
+    return gaps;
+}
+
 bool Simulator::configure(int n, const Settings& s, std::string* error) {
     Port& p = ports_[n];
     std::vector<std::string> lines;
     std::vector<std::size_t> ends;
+    std::vector<double> gaps;
     if (s.source == Source::Replay) {
         std::FILE* f = std::fopen(s.replayPath.c_str(), "rb");
         if (!f) {
@@ -350,6 +392,7 @@ bool Simulator::configure(int n, const Settings& s, std::string* error) {
             return false;
         }
         if (ends.empty() || ends.back() != lines.size()) ends.push_back(lines.size());
+        gaps = recordedGaps(lines, ends);
     }
     if (!p.live() && !openPty(p)) {
         *error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
@@ -368,7 +411,9 @@ bool Simulator::configure(int n, const Settings& s, std::string* error) {
     }
     p.replayLines.swap(lines);
     p.replayCycleEnds.swap(ends);
+    p.replayCycleGaps.swap(gaps);
     p.replayNext = p.replayCycle = 0;
+    p.nextCycleAt = p.configuredAt;
     p.restarts = 0;
     p.cycles = p.droppedTotal = 0;
     if (p.stampFile) std::fclose(p.stampFile);
@@ -501,6 +546,16 @@ void Simulator::generate(Port& p, double now) {
         }
         return;
     }
+    if (src == Source::Replay && p.settings.pace != 0) {
+        // A paced replay: the next cycle when the recording (or the rate asked for) says.
+        if (now < p.nextCycleAt) return;
+        const double gap = p.settings.pace > 0 ? 1.0 / p.settings.pace : p.replayCycleGaps[p.replayCycle];
+        p.lastSpeed = gpssim::lineSpeed(p.slave);
+        if (p.listening()) queueReplayCycle(p);
+        // Late by more than a cycle (nobody listened, or the machine was busy): start afresh.
+        p.nextCycleAt = (now - p.nextCycleAt > gap ? now : p.nextCycleAt) + gap;
+        return;
+    }
     // One cycle at the top of every second; a second nobody can hear is lost, not delayed.
     std::int64_t second = static_cast<std::int64_t>(now);
     if (second <= p.lastCycleSecond) return;
@@ -614,6 +669,7 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
     base.queueLimit = 0;
     base.stamps = false;
     base.paced = false;
+    base.pace = 0;
     if (src == "scenario") {
         base.source = Source::Scenario;
     } else if (src.compare(0, 7, "replay:") == 0 && src.size() > 7) {
@@ -637,6 +693,14 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
         } else if (w.compare(0, 5, "rate=") == 0) {
             base.rate = std::strtol(w.c_str() + 5, &end, 10);
             if (*end || base.rate <= 0) {
+                *error = "bad " + w;
+                return false;
+            }
+        } else if (w == "pace=rmc") {
+            base.pace = kPaceRmc;
+        } else if (w.compare(0, 5, "pace=") == 0) {
+            base.pace = std::strtod(w.c_str() + 5, &end);
+            if (*end || !(base.pace > 0 && base.pace <= 100)) {
                 *error = "bad " + w;
                 return false;
             }
@@ -830,7 +894,7 @@ void Simulator::tearDown() {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: orbisk-gpssim --bed DIR [--port COMn=SOURCE[,rate=N][,fast][,seed=N][,start=T][,clock=T]]...\n"
+                 "usage: orbisk-gpssim --bed DIR [--port COMn=SOURCE[,rate=N][,fast][,pace=rmc|N][,seed=N][,start=T][,clock=T]]...\n"
                  "                     [--seed N] [--start 2026-12-21T08:00:00Z] [--fast]\n"
                  "SOURCE: scenario | replay:FILE | silent | absent\n");
 }
