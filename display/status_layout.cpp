@@ -116,16 +116,13 @@ ViewPoint skyPlotPosition(std::int32_t elevation, std::int32_t azimuth) {
 }
 
 int signalBarHeight(std::int32_t snr) {
-    int height;
-    if constexpr (kPocketPc) {
-        height = (snr < 43 ? snr : 43) * 33 / 43;
-    } else {
-        // Strong signals jump from 30 to 34 pixels.
-        height = (snr <= 43 ? snr : 50) * 30 / 43;
-    }
-    // A negative figure is no signal: it gets the zero-height bar rather than one hanging
-    // below the baseline into the labels.
-    return height < 0 ? 0 : height;
+    // A negative figure is no signal: the zero-height bar rather than one hanging below the
+    // baseline into the labels. It is clamped before the multiplication, which any figure
+    // below about -71 million would overflow.
+    const std::int32_t s = snr < 0 ? 0 : snr;
+    if constexpr (kPocketPc) return (s < 43 ? s : 43) * 33 / 43;
+    // Strong signals jump from 30 to 34 pixels.
+    return (s <= 43 ? s : 50) * 30 / 43;
 }
 
 const char* fixModeText(char fixMode) {

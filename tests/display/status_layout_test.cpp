@@ -179,6 +179,37 @@ TEST(StatusLayout, SignalBarHeights) {
         EXPECT_EQ(signalBarHeight(c.snr), kPocketPc ? c.pocket : c.desktop) << c.snr;
 }
 
+TEST(StatusLayout, AnyFigureAReceiverSendsGivesABarInsideTheBand) {
+    // A negative figure is no signal; a huge one a full bar. None may overflow on the way
+    // (the sanitizer build reports it) or reach above the band into the sky plot.
+    const struct {
+        std::int32_t snr;
+        int desktop, pocket;
+    } cases[] = {
+        {std::numeric_limits<std::int32_t>::min(), 0, 0},
+        {-100000000, 0, 0},
+        {-71582789, 0, 0},
+        {-1, 0, 0},
+        {100000000, 34, 33},
+        {71582789, 34, 33},
+        {std::numeric_limits<std::int32_t>::max(), 34, 33},
+    };
+    for (const auto& c : cases) {
+        const int height = kPocketPc ? c.pocket : c.desktop;
+        EXPECT_EQ(signalBarHeight(c.snr), height) << c.snr;
+        GpsFix fix = fixWithFields();
+        fix.satellitesInView = 1;
+        fix.satellites[0] = {9, 40, 200, c.snr};
+        StatusLayout layout = layOut(fix);
+        ASSERT_EQ(layout.markCount, 1);
+        ASSERT_TRUE(layout.marks[0].hasBar);
+        EXPECT_EQ(layout.marks[0].bar.top, 185 - height) << c.snr;
+        EXPECT_EQ(layout.marks[0].bar.bottom, 185) << c.snr;
+        // The figure itself is shown as sent.
+        EXPECT_EQ(std::string(layout.marks[0].snr.text), std::to_string(c.snr));
+    }
+}
+
 GpsFix fixWithSatellites(std::initializer_list<SatelliteInView> satellites) {
     GpsFix fix = fixWithFields();
     int i = 0;

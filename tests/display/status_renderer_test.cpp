@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -437,6 +438,22 @@ TEST_F(Renderer, SignalBarsOfEachStrength) {
                     for (int x = left + 1; x < right; ++x) ASSERT_EQ(p.at(x, y), 0xFFFFFFu) << x << "," << y;
             }
         }
+    }
+}
+
+TEST_F(Renderer, ACorruptSignalFigureDrawsNoBarThroughTheSky) {
+    // -100000000 and -1 both mean no signal: the same zero-height outline on row 185; only
+    // the figure printed over the bar's foot (rows 170 to 184) differs.
+    for (int snr : {-100000000, std::numeric_limits<int>::min()}) {
+        GpsFix fix = fixWithTime();
+        fix.satellitesInView = 1;
+        fix.satellites[0] = {9, 40, 200, snr};
+        Pixels corrupt = compose(fix);
+        fix.satellites[0].snr = -1;
+        Pixels weak = compose(fix);
+        Box wrong = differences(corrupt, weak, 0, 0, kWindowWidth, kWindowHeight);
+        EXPECT_GE(wrong.top, 170) << snr;
+        EXPECT_LE(wrong.bottom, 184) << snr;
     }
 }
 
