@@ -80,15 +80,13 @@ struct Steps {
     }
 
     // Two steps drawn in the other order than the view's own must not touch a common pixel.
+    // Steps are added in the view's order.
     bool orderKeepsThePicture() const {
         for (int i = 0; i < count; ++i)
-            for (int j = 0; j < count; ++j) {
-                const Step& a = steps[i];
-                const Step& b = steps[j];
-                if (a.viewOrder < b.viewOrder && a.runOrder > b.runOrder &&
-                    intersect(a.paint, b.paint))
+            for (int j = i + 1; j < count; ++j)
+                if (steps[i].runOrder > steps[j].runOrder &&
+                    intersect(steps[i].paint, steps[j].paint))
                     return false;
-            }
         return true;
     }
 };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the native, sanitizer, fuzz and Windows
 # trees, runs the native suite plainly and under AddressSanitizer/UndefinedBehaviorSanitizer,
-# fuzzes the decoder for a bounded time, and runs the Windows suite under Wine.
+# fuzzes the decoder and the whole road of a line for a bounded time, and runs the Windows
+# suite under Wine.
 #   tools/test.sh            everything
-#   ORBISK_FUZZ_SECONDS=N    fuzz time per variant (default 30)
+#   ORBISK_FUZZ_SECONDS=N    fuzz time per target and variant (default 30)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -23,7 +24,7 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$jobs"
 ctest --preset sanitize -j"$jobs"
 
-step "decoder fuzzing"
+step "fuzzing: the decoder and the whole road of a line"
 bash tools/run-fuzz.sh "${ORBISK_FUZZ_SECONDS:-30}"
 
 step "Windows build and tests under Wine"
