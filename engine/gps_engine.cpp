@@ -6,44 +6,76 @@
 
 // How the reader thread and the UI thread stay apart.
 //
-// The reader thread runs onFix and, from it, sends WM_GPS_UPDATE to windows of the UI thread;
-// the UI thread meanwhile opens, closes and changes the registry. Three rules keep them apart:
+// The reader thread runs onFix; the UI thread opens, closes, changes the registry and talks to
+// the listener windows. The reader never waits for the UI thread, so a busy window cannot hold
+// up decoding. Four rules keep them apart:
 //
-// 1. A small critical section (`guard`) covers the registry, the fix-call gate and the walk
-//    records. It is never held across a SendMessage or a wait, so a listener's handler can
-//    always take it, and it cannot deadlock against the reader.
+// 1. A small critical section (`guard`) covers the registry, the fix-call gate, the walk
+//    records, the live report and the relay flags. It is never held across a SendMessage or a
+//    wait, so neither thread waits on it for more than a few instructions.
 //
-// 2. The registry is walked live, one entry at a time under the guard, never from a snapshot:
+// 2. The reader works on `liveReport` under the guard (report arithmetic and track point) and
+//    then, for a fix or no-fix report that is to be told, keeps a copy of it and posts one relay
+//    message to the engine's hidden window on the UI thread, unless one is already on its way:
+//    reports that come faster than the UI thread takes them are folded into the newest. On the
+//    UI thread the relay copies that report into `report`, the one the listeners read, and
+//    walks the registry sending WM_GPS_UPDATE, a plain call on that thread. (A fix outside the
+//    grid moves only the live report; `report` follows at the next notice or at close.)
+//    So `report` is only ever written on the UI thread and holds still while a listener reads
+//    it, and every listener that hears of a change sees the newest report.
+//
+// 3. The registry is walked live, one entry at a time under the guard, never from a snapshot:
 //    a snapshot would send to a window after its removal had returned. Each walk records its
 //    place and the window it is sending to; removeListener moves the places of walks past the
-//    removed entry, so nobody is skipped or sent to twice, and when a walk on another thread
-//    is sending to the removed window at that moment, removeListener waits (serving sent
-//    messages) until that send is over. So once removeListener returns, the window gets
-//    nothing more. If the removal runs inside a message another thread sent to us (a listener
-//    that removes itself while handling an update from the reader), ReplyMessage first
-//    releases that sender, so the wait cannot hold up the very send it waits for.
+//    removed entry, so nobody is skipped or sent to twice. Walks run on the UI thread, as do
+//    removals, so once removeListener returns the window gets nothing more; should a removal
+//    come from another thread while a walk is sending to that window, it waits, serving sent
+//    messages, until that send is over.
 //
-// 3. close first shuts the fix-call gate and detaches the callback, then waits, serving sent
-//    messages, until no onFix is running on another thread. A reader that is inside its send
-//    to a UI window gets its message served by that wait, finds the gate shut after the send
-//    and leaves. Only then does close write the closed report, notify, and close and delete
-//    the port (whose close in turn waits for the reader thread to end while serving sent
-//    messages). A reader that fetched the callback before it was detached finds the gate shut
-//    on entry and touches neither the fix nor the port. No wait is ever for the current
-//    thread.
+// 4. close first shuts the fix-call gate and detaches the callback, then waits, serving sent
+//    messages, until no onFix is running on another thread (which takes no longer than one
+//    report update, since onFix waits for nobody). It then drops any notice still due, writes
+//    the closed report and notifies: the closed report is the last a listener hears, and a
+//    relay message that arrives later finds nothing to tell. Only then does close close and
+//    delete the port (whose close in turn waits for the reader thread to end). No wait is
+//    ever for the current thread.
 //
 // open notifies ReportOpened before it installs the fix callback, so the opened report is
-// always the first a listener receives and the reader never writes the report while open
+// always the first a listener receives and the reader never writes the live report while open
 // does.
+
+namespace {
+// Private to the relay window's own class.
+constexpr UINT kFixRelayed = WM_APP + 1;
+const TCHAR kRelayClass[] = TEXT("OrbiskEngineRelayWndClass");
+}  // namespace
 
 GpsEngine::GpsEngine() {
     InitializeCriticalSection(&guard);
     // Manual reset: a waiter resets it under the guard before it looks, so no wake-up is lost.
     progress = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    static const bool registered = [] {
+        WNDCLASS wc = {};
+        wc.lpfnWndProc = &GpsEngine::relayProcedure;
+        wc.hInstance = GetModuleHandle(nullptr);
+        wc.lpszClassName = kRelayClass;
+        return RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    // Message-only: never shown, and not among the windows that a search of the screen finds.
+    relay = CreateWindowEx(0, kRelayClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandle(nullptr), nullptr);
+    if (relay) SetWindowLongPtr(relay, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
+// A relay message still queued must not reach an engine that is gone: the window forgets the
+// engine, then goes with it.
 GpsEngine::~GpsEngine() {
     releasePort();
+    if (relay) {
+        SetWindowLongPtr(relay, GWLP_USERDATA, 0);
+        if (!DestroyWindow(relay)) PostMessage(relay, WM_CLOSE, 0, 0);
+    }
     if (progress) CloseHandle(progress);
     DeleteCriticalSection(&guard);
 }
@@ -69,7 +101,12 @@ std::int32_t GpsEngine::open(const PortNameChar* portName, std::int32_t baudRate
     }
     heldPort = fresh;
 
+    EnterCriticalSection(&guard);
     report.state = ReportOpened;
+    // The report carries over from the last connection (and from whatever its owner set).
+    liveReport = report;
+    noticeDue = false;
+    LeaveCriticalSection(&guard);
     notify(false);
 
     // A listener may have closed the engine while it handled the opened report.
@@ -92,9 +129,13 @@ void GpsEngine::close() {
     heldPort->setFixCallback(nullptr, nullptr);
     waitServingMessages([this] { return fixCallOnOtherThread(); });
 
-    report.prevEasting = report.easting;
-    report.prevNorthing = report.northing;
-    report.state = ReportClosed;
+    EnterCriticalSection(&guard);
+    liveReport.prevEasting = liveReport.easting;
+    liveReport.prevNorthing = liveReport.northing;
+    liveReport.state = ReportClosed;
+    report = liveReport;
+    noticeDue = false;
+    LeaveCriticalSection(&guard);
     notify(false);
 
     releasePort();
@@ -141,18 +182,47 @@ void GpsEngine::handleFix(const GpsFix& fix) {
     double easting = 0;
     double northing = 0;
     if (needsGridPosition(fix)) heldPort->gridPosition(easting, northing);
-    switch (updateReport(report, fix, easting, northing)) {
-        case FixOutcome::Accepted:
-            if (heldPort->isOpen) appendTrackPoint(report, track, trackCount);
-            notify(true);
-            break;
-        case FixOutcome::NoFix:
-            notify(true);
-            break;
-        case FixOutcome::Ignored:
-        case FixOutcome::OutsideGrid:
-            break;
+    EnterCriticalSection(&guard);
+    const FixOutcome outcome = updateReport(liveReport, fix, easting, northing);
+    bool post = false;
+    if (outcome == FixOutcome::Accepted || outcome == FixOutcome::NoFix) {
+        if (outcome == FixOutcome::Accepted && heldPort->isOpen)
+            appendTrackPoint(liveReport, track, trackCount);
+        // The report as it is now is the one to tell: a later fix outside the grid moves the
+        // live report, but nobody is told of that.
+        pendingNotice = liveReport;
+        noticeDue = true;
+        post = !relayPosted;
+        relayPosted = true;
     }
+    LeaveCriticalSection(&guard);
+    // When the queue refuses the message, the next fix tries again.
+    if (post && !PostMessage(relay, kFixRelayed, 0, 0)) {
+        EnterCriticalSection(&guard);
+        relayPosted = false;
+        LeaveCriticalSection(&guard);
+    }
+}
+
+LRESULT CALLBACK GpsEngine::relayProcedure(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+    if (message == kFixRelayed) {
+        if (auto* engine = reinterpret_cast<GpsEngine*>(GetWindowLongPtr(window, GWLP_USERDATA)))
+            engine->onFixRelayed();
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// A relay that arrives after close (or between connections) finds no notice due.
+void GpsEngine::onFixRelayed() {
+    EnterCriticalSection(&guard);
+    relayPosted = false;
+    const bool tell = noticeDue && acceptingFixes;
+    if (tell) report = pendingNotice;
+    noticeDue = false;
+    LeaveCriticalSection(&guard);
+    if (tell) notify(true);
 }
 
 bool GpsEngine::enterFixCall() {

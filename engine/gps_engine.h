@@ -13,12 +13,14 @@
 
 class NmeaPort;
 
-// Sent to each listener with wParam 0 and lParam the address of the engine's PositionReport.
-// The address is valid only while the listener handles the message.
+// Sent to each listener, on the user-interface thread, with wParam 0 and lParam the address of
+// the engine's PositionReport. The address is valid only while the listener handles the
+// message.
 inline constexpr UINT WM_GPS_UPDATE = WM_APP + 252;  // 0x80FC
 
 class GpsEngine {
 public:
+    // On the user-interface thread: the listeners are told on the thread that made the engine.
     GpsEngine();
     // Releases a port that is still held, silently; the frames close the engine first.
     virtual ~GpsEngine();
@@ -39,9 +41,13 @@ public:
     // 1 removed, 0 not registered. Once it returns, the window receives nothing more.
     std::int32_t removeListener(HWND window);
 
-    // The port's fix callback, on the reader thread; context is the engine. Always 0.
+    // The port's fix callback, on the reader thread; context is the engine. Always 0. It
+    // never waits for the user-interface thread: the listeners hear of the fix from there.
     static int onFix(GpsFix* fix, void* context);
 
+    // What the listeners were last told, written on the user-interface thread only, so it holds
+    // still while a listener reads it. The reader's newer fixes reach it with their notice, and
+    // all of them at close.
     PositionReport report{};
     std::int32_t trackCount = 0;
     TrackPoint track[kTrackCapacity];
@@ -59,11 +65,16 @@ private:
         Walk* outer;
     };
 
+    static LRESULT CALLBACK relayProcedure(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam);
+    // Reader thread: updates the live report and the track log, and relays what is to be told.
     void handleFix(const GpsFix& fix);
+    // User-interface thread: publishes the report to be told and notifies the listeners.
+    void onFixRelayed();
     bool enterFixCall();
     void leaveFixCall();
-    // Sends the report to every registered window in order. A walk on the reader thread stops
-    // as soon as close has begun.
+    // Sends the report to every registered window in order. A walk for a relayed fix stops as
+    // soon as close has begun.
     void notify(bool stopWhenClosing);
     void unlinkWalk(Walk* walk);
     bool sendingToOnOtherThread(HWND window) const;
@@ -76,8 +87,18 @@ private:
 
     NmeaPort* heldPort = nullptr;
 
-    // Guards the registry, the walks and the fix-call gate below. It is held only for a few
-    // instructions and never across a send or a wait.
+    // The report as the reader keeps it, fix by fix; copied into `report` on the
+    // user-interface thread. Under the guard.
+    PositionReport liveReport{};
+    // The newest report to be told, kept until the relay takes it. Under the guard.
+    PositionReport pendingNotice{};
+    bool relayPosted = false;  // a relay message is on its way
+    bool noticeDue = false;    // the listeners are to be told of pendingNotice
+    // Hidden window of the user-interface thread that receives the reader's relay messages.
+    HWND relay = nullptr;
+
+    // Guards the registry, the walks, the fix-call gate, the live report and the relay flags.
+    // It is held only for a few instructions and never across a send or a wait.
     mutable CRITICAL_SECTION guard;
     // Set whenever a send or a fix call has ended, so that waiters look again.
     HANDLE progress = nullptr;

@@ -1,6 +1,6 @@
 // The engine under Wine: real listener windows on this (UI) thread, real NMEA ports on the test
-// bed's COM ports fed by the receiver simulator, and the reader thread reaching the windows
-// through cross-thread sends while this thread pumps.
+// bed's COM ports fed by the receiver simulator, and the reader thread's fixes relayed to the
+// windows by this thread's message loop.
 #include <windows.h>
 #include <psapi.h>
 
@@ -36,10 +36,12 @@ using winui::pumpFor;
 using winui::pumpUntil;
 using winui::threadsInProcess;
 
-// Without serving anything, waits until another thread is blocked sending to this thread.
-bool waitForPendingSend(DWORD timeoutMs = 10000) {
+// Without serving anything, waits until the reader has taken `fixes` more fixes into the track
+// log: their notice then waits in this thread's queue.
+bool waitForUnservedFixes(const GpsEngine& engine, int fixes, DWORD timeoutMs = 10000) {
     const DWORD start = GetTickCount();
-    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+    const std::int32_t before = engine.trackCount;
+    while (engine.trackCount < before + fixes) {
         if (GetTickCount() - start > timeoutMs) return false;
         Sleep(1);
     }
@@ -112,11 +114,16 @@ std::uint16_t kmh(double knots) { return static_cast<std::uint16_t>(knots * 1.86
 struct Seen {
     PositionReport report;
     long sequence;         // order among everything the listeners saw
-    bool fromOtherThread;  // the report came by a cross-thread send (the reader's)
-    bool fixMatches;       // a ReportFix agrees with the port's fix at that moment
+    bool fromOtherThread;  // the report came by a cross-thread send
+    bool fixMatches;       // a ReportFix is one of the positions in the track log
 };
 
 long theSequence = 0;
+
+// A report of the reader's fixes, not of opening or closing.
+bool fromTheReader(const PositionReport& report) {
+    return report.state == ReportFix || report.state == ReportNoFix;
+}
 
 class Listener {
 public:
@@ -204,14 +211,12 @@ private:
         bool matches = true;
         if (report.state == ReportFix) {
             ++fixes;
-            // The reader waits in its send, so the port's fix holds still while we look.
-            const GpsFix* fix = engine ? engine->currentFix() : nullptr;
-            if (fix) {
-                const Grid grid = project(*fix);
-                matches = grid.easting == report.easting && grid.northing == report.northing &&
-                          kmh(fix->speedKnots) == report.speedKmh;
-            } else {
-                matches = false;
+            // Every accepted fix went into the track log before anyone was told of it.
+            matches = false;
+            for (std::int32_t i = engine ? engine->trackCount : 0; i-- > 0 && !matches;) {
+                const TrackPoint& point = engine->track[i];
+                matches = point.easting == report.easting && point.northing == report.northing &&
+                          point.speedKmh == report.speedKmh;
             }
             if (!matches) ++mismatches;
         }
@@ -287,10 +292,39 @@ std::vector<Expected> expectedReports(const std::vector<std::string>& lines,
     return out;
 }
 
-// True when the reports are what the port says from some line on where the callback came in.
+// True when `got` appears in `all` in order. Fixes that came faster than the listeners were
+// told are folded into the newest, so some of `all` may be missing between them.
+bool inOrderWithin(const std::vector<Expected>& got, const std::vector<Expected>& all) {
+    std::size_t at = 0;
+    for (const Expected& e : got) {
+        while (at < all.size() && !(all[at] == e)) ++at;
+        if (at == all.size()) return false;
+        ++at;
+    }
+    return true;
+}
+
+// True when the reports are among what the port says from some line on where the callback
+// came in, in order.
 bool matchesCapture(const std::vector<Expected>& got, const std::vector<std::string>& lines) {
     for (std::size_t first = 0; first < lines.size(); ++first)
-        if (expectedReports(lines, first, got.size()) == got) return true;
+        if (inOrderWithin(got, expectedReports(lines, first, got.size() * 4 + 8))) return true;
+    return false;
+}
+
+// True when the track log holds exactly the accepted fixes the port gives from some line on:
+// every fix reaches the engine, whether or not a listener was told of it.
+bool trackMatchesCapture(const GpsEngine& engine, const std::vector<std::string>& lines) {
+    std::vector<Expected> points;
+    for (std::int32_t i = 0; i < engine.trackCount; ++i)
+        points.push_back({ReportFix, engine.track[i].easting, engine.track[i].northing,
+                          engine.track[i].speedKmh});
+    for (std::size_t first = 0; first < lines.size(); ++first) {
+        std::vector<Expected> accepted;
+        for (const Expected& e : expectedReports(lines, first, points.size() * 4 + 8))
+            if (e.state == ReportFix && accepted.size() < points.size()) accepted.push_back(e);
+        if (accepted == points) return true;
+    }
     return false;
 }
 
@@ -481,6 +515,8 @@ Replay replayCapture(GpsEngine& engine, const std::string& capture, std::size_t 
     });
     EXPECT_TRUE(enough) << capture << ": only " << a.seen.size() << " reports";
     engine.close();
+    EXPECT_TRUE(trackMatchesCapture(engine, readerLines(capture)))
+        << capture << ": the track log is not the capture's accepted fixes";
     for (const Seen& s : a.seen)
         if (s.report.state == ReportFix || s.report.state == ReportNoFix) {
             if (r.fixes.size() < reports)
@@ -510,7 +546,8 @@ TEST_F(BedEngineTest, ReplayedCaptureGivesTheProjectedPositionsAndSpeeds) {
         const Seen& s = r.all[i];
         // Pocket PC also announces sentences before the first RMC, which give no-fix reports.
         EXPECT_TRUE(s.report.state == ReportFix || (kPocketPc && s.report.state == ReportNoFix)) << i;
-        EXPECT_TRUE(s.fromOtherThread) << i;
+        // Told on this thread: the reader never sends to a window.
+        EXPECT_FALSE(s.fromOtherThread) << i;
         EXPECT_TRUE(s.fixMatches) << i;
         if (!firstFix && s.report.state == ReportFix) firstFix = &s;
     }
@@ -523,20 +560,20 @@ TEST_F(BedEngineTest, ReplayedCaptureGivesTheProjectedPositionsAndSpeeds) {
     EXPECT_EQ(firstFix->report.fixTime.wMonth, 12);
     EXPECT_EQ(firstFix->report.fixTime.wDay, 31);
 
-    // Every accepted fix added a point: those whose report went out, and at most one more that
-    // met a close already under way.
+    // Every accepted fix added a point, told or folded into a later one.
     std::int32_t sent = 0;
     for (const Seen& s : r.all) sent += s.report.state == ReportFix;
     const std::int32_t added = engine->trackCount;
     EXPECT_GE(added, sent);
-    EXPECT_LE(added, sent + 1);
     const PositionReport& lastSent = r.all[r.all.size() - 2].report;
-    const TrackPoint& point = engine->track[sent - 1];
-    EXPECT_EQ(point.marker, 0x40);
-    EXPECT_EQ(point.easting, lastSent.easting);
-    EXPECT_EQ(point.northing, lastSent.northing);
-    EXPECT_EQ(point.speedKmh, lastSent.speedKmh);
-    EXPECT_EQ(std::memcmp(&point.fixTime, &lastSent.fixTime, sizeof point.fixTime), 0);
+    const TrackPoint* point = nullptr;
+    for (std::int32_t i = 0; i < added; ++i)
+        if (engine->track[i].easting == lastSent.easting && engine->track[i].northing == lastSent.northing &&
+            std::memcmp(&engine->track[i].fixTime, &lastSent.fixTime, sizeof lastSent.fixTime) == 0)
+            point = &engine->track[i];
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->marker, 0x40);
+    EXPECT_EQ(point->speedKmh, lastSent.speedKmh);
     // The closed report carries the last position as the previous one.
     EXPECT_EQ(r.all.back().report.prevEasting, engine->report.easting);
 }
@@ -635,7 +672,7 @@ TEST_F(BedEngineTest, FixWestOfTheGridAndOutsideTheSpeedGateSendNothing) {
     for (const Seen& s : a.seen)
         if (s.report.state == ReportFix) fix = &s;
     ASSERT_NE(fix, nullptr);
-    EXPECT_TRUE(fix->fromOtherThread);
+    EXPECT_FALSE(fix->fromOtherThread);
     EXPECT_EQ(fix->report.easting, 299615);
     EXPECT_EQ(fix->report.northing, 2769768);
     // The fix before it, west of the grid, moved the report without telling anyone.
@@ -678,10 +715,10 @@ TEST_F(WalkTest, WindowRemovedDuringTheWalkGetsNothingMoreAndNobodyIsSkipped) {
     Listener a(engine.get()), b(engine.get()), c(engine.get());
     for (Listener* l : {&a, &b, &c}) engine->addListener(l->window);
     long removedAt = 0;
-    // B, handling a report from the reader, takes out A, which is before it in the registry:
+    // B, handling a report of the reader's, takes out A, which is before it in the registry:
     // C, after it, must still get this same report.
-    b.then = [&](Listener& self, const PositionReport&) {
-        if (removedAt == 0 && self.seen.back().fromOtherThread) {
+    b.then = [&](Listener&, const PositionReport& report) {
+        if (removedAt == 0 && fromTheReader(report)) {
             EXPECT_EQ(engine->removeListener(a.window), 1);
             removedAt = ++theSequence;
         }
@@ -700,13 +737,13 @@ TEST_F(WalkTest, WindowRemovedDuringTheWalkGetsNothingMoreAndNobodyIsSkipped) {
     EXPECT_LT(a.seen.size(), b.seen.size());
 }
 
-TEST_F(WalkTest, ListenerThatRemovesItselfInsideTheReadersSendHearsNoMore) {
+TEST_F(WalkTest, ListenerThatRemovesItselfWhileToldOfAFixHearsNoMore) {
     Listener a(engine.get()), b(engine.get());
     engine->addListener(a.window);
     engine->addListener(b.window);
     long removedAt = 0;
-    a.then = [&](Listener& self, const PositionReport&) {
-        if (removedAt == 0 && self.seen.back().fromOtherThread) {
+    a.then = [&](Listener& self, const PositionReport& report) {
+        if (removedAt == 0 && fromTheReader(report)) {
             EXPECT_EQ(engine->removeListener(self.window), 1);
             removedAt = ++theSequence;
         }
@@ -718,30 +755,61 @@ TEST_F(WalkTest, ListenerThatRemovesItselfInsideTheReadersSendHearsNoMore) {
     EXPECT_GE(b.seen.size(), a.seen.size() + 5);
 }
 
-TEST_F(WalkTest, RemovalWhileTheReaderWaitsToSendDeliversBeforeItReturns) {
+// The reader's fixes keep coming while this thread serves nothing; their notice waits in the
+// queue. A window removed meanwhile hears nothing of them, while one still registered does.
+TEST_F(WalkTest, RemovalWhileAFixNoticeWaitsInTheQueueLeavesTheWindowOutOfIt) {
+    Listener a(engine.get()), b(engine.get());
+    engine->addListener(a.window);
+    engine->addListener(b.window);
+    openScenario();
+    ASSERT_TRUE(pumpUntil([&] { return a.fixes >= 3; }));
+    ASSERT_TRUE(waitForUnservedFixes(*engine, 2));
+    const std::size_t before = a.seen.size();
+    const long bFixes = b.fixes;
+    EXPECT_EQ(engine->removeListener(a.window), 1);
+    EXPECT_EQ(a.seen.size(), before);
+    ASSERT_TRUE(pumpUntil([&] { return b.fixes > bFixes; }));
+    pumpFor(300);
+    EXPECT_EQ(a.seen.size(), before);
+    engine->close();
+    EXPECT_EQ(a.seen.size(), before);
+}
+
+// This thread is busy for 2 s and serves nothing: decoding goes on all the same, every fix
+// reaches the engine's track log, and afterwards the listener is told of the newest one.
+TEST_F(WalkTest, AUserInterfaceThreadBusyForTwoSecondsDoesNotStallDecoding) {
     Listener a(engine.get());
     engine->addListener(a.window);
     openScenario();
-    ASSERT_TRUE(pumpUntil([&] { return a.seen.size() >= 3; }));
-    // Stop serving: the reader's next report stays pending in its send to A.
-    ASSERT_TRUE(waitForPendingSend());
-    const std::size_t before = a.seen.size();
-    EXPECT_EQ(engine->removeListener(a.window), 1);
-    const std::size_t atReturn = a.seen.size();
-    EXPECT_EQ(atReturn, before + 1) << "the pending report is served inside the removal";
+    ASSERT_TRUE(pumpUntil([&] { return a.fixes >= 3; }));
+    const std::int32_t before = engine->trackCount;
+    const long toldBefore = a.fixes;
+    Sleep(2000);
+    const std::int32_t during = engine->trackCount - before;
+    // The scenario sends its cycles as fast as 115200 bit/s carries them, tens a second;
+    // a reader waiting on this thread would have added one point at most.
+    EXPECT_GE(during, 20) << "fixes stopped while the user-interface thread was busy";
+    EXPECT_EQ(a.fixes, toldBefore);
+    ASSERT_TRUE(port("silent"));
+    ASSERT_TRUE(pumpUntil([&] { return a.fixes > toldBefore; }));
     pumpFor(500);
-    EXPECT_EQ(a.seen.size(), atReturn);
+    const std::int32_t points = engine->trackCount;
+    ASSERT_GT(points, 0);
+    const TrackPoint& newest = engine->track[points - 1];
+    EXPECT_EQ(a.seen.back().report.easting, newest.easting);
+    EXPECT_EQ(a.seen.back().report.northing, newest.northing);
+    EXPECT_EQ(engine->report.easting, newest.easting);
+    std::printf("busy 2 s: %d fixes reached the engine meanwhile\n", during);
     engine->close();
-    EXPECT_EQ(a.seen.size(), atReturn);
 }
 
-TEST_F(WalkTest, CloseFromInsideAListenerDuringTheReadersSend) {
+TEST_F(WalkTest, CloseFromInsideAListenerToldOfAFix) {
     Listener a(engine.get()), b(engine.get());
     engine->addListener(a.window);
     engine->addListener(b.window);
     bool closed = false;
-    a.then = [&](Listener& self, const PositionReport& report) {
-        if (!closed && self.seen.back().fromOtherThread && report.state != ReportClosed) {
+    a.then = [&](Listener&, const PositionReport& report) {
+        if (!closed && fromTheReader(report)) {
             closed = true;
             engine->close();
             EXPECT_EQ(engine->port(), nullptr);
@@ -761,15 +829,13 @@ TEST_F(WalkTest, CloseFromInsideAListenerDuringTheReadersSend) {
 // ---------------------------------------------------------------------------------------------
 // Load
 
-TEST_F(WalkTest, TwoHundredClosesWhileTheReaderIsInsideItsSend) {
+TEST_F(WalkTest, TwoHundredClosesWhileFixesStream) {
     ASSERT_TRUE(port("scenario rate=115200 fast"));
     Listener a(engine.get(), false);
     a.repaint = true;
     int closeInside = 0;
     a.then = [&](Listener&, const PositionReport& report) {
-        if (closeInside > 0 && report.state != ReportClosed && report.state != ReportOpened &&
-            InSendMessage() && --closeInside == 0)
-            engine->close();
+        if (closeInside > 0 && fromTheReader(report) && --closeInside == 0) engine->close();
     };
     const ProcessFigures start = processFigures();
     ProcessFigures afterFirst = start;
@@ -782,14 +848,14 @@ TEST_F(WalkTest, TwoHundredClosesWhileTheReaderIsInsideItsSend) {
         const long seenBefore = a.updates;
         switch (cycle % 3) {
             case 0:
-                // Stop serving until the reader is stuck in its send to us, then close.
+                // Stop serving until fix notices wait in the queue, then close.
                 ASSERT_TRUE(pumpUntil([&] { return a.updates >= seenBefore + 2; }));
-                ASSERT_TRUE(waitForPendingSend());
+                ASSERT_TRUE(waitForUnservedFixes(*engine, 1));
                 ++pendingCloses;
                 engine->close();
                 break;
             case 1:
-                // Close from the listener, inside the reader's send.
+                // Close from the listener, while it is told of a fix.
                 closeInside = 2;
                 ASSERT_TRUE(pumpUntil([&] { return engine->port() == nullptr; }));
                 break;
@@ -809,7 +875,7 @@ TEST_F(WalkTest, TwoHundredClosesWhileTheReaderIsInsideItsSend) {
     }
     pumpFor(200);
     const ProcessFigures end = processFigures();
-    std::printf("close under load: %d closes while a send was pending, %ld updates, %ld paints\n"
+    std::printf("close under load: %d closes while fix notices waited, %ld updates, %ld paints\n"
                 "  private bytes %ld KiB at start, %ld KiB after the first cycle, %ld KiB after 200\n"
                 "  working set %ld KiB at start, %ld KiB after 200; threads %d, %d, %d\n",
                 pendingCloses, a.updates, a.paints, kib(start.privateBytes),
@@ -841,7 +907,7 @@ TEST_F(BedEngineTest, ThirtyThousandFixesFillTheTrackLogAndMemoryStaysPut) {
     const ProcessFigures opened = processFigures();
 
     // The port hears nothing from its silent line, so this thread plays its reader: it writes
-    // the port's fix and announces it, 30 000 times, while the UI thread serves the sends.
+    // the port's fix and announces it, 30 000 times, while the UI thread relays the notices.
     constexpr int kFixes = 30000;
     constexpr int kWarmUp = 1000;
     // Both taken on the playing thread, whose own stack counts in either figure.
@@ -871,9 +937,14 @@ TEST_F(BedEngineTest, ThirtyThousandFixesFillTheTrackLogAndMemoryStaysPut) {
     const bool finished = pumpUntil([&] { return done.load(); }, 600000);
     reader.join();
     ASSERT_TRUE(finished);
+    pumpFor(200);  // the notice of the last fix
     const ProcessFigures filled = processFigures();
 
-    EXPECT_EQ(a.fixes, kFixes);  // every fix inside the grid is sent, full log or not
+    // Fixes that come faster than the UI thread takes them are told as the newest, full log
+    // or not: the listener heard of many, the last one among them.
+    EXPECT_GT(a.fixes, 0);
+    EXPECT_LE(a.fixes, kFixes);
+    EXPECT_EQ(a.lastState, ReportFix);
     EXPECT_EQ(engine->trackCount, 28800);
     // Points in arrival order; the 28 801st and later were dropped.
     GpsFix probe{};
