@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -518,6 +519,57 @@ TEST_F(PanelOnBed, OpenUsesTheSelectedBitRate) {
         std::vector<std::string> l = log();
         return std::any_of(l.begin(), l.end(), [](const std::string& s) { return s.rfind("$GP", 0) == 0; });
     }));
+}
+
+// Wine reports no PrivateUsage, so the committed private pages are counted directly.
+long committedPrivateKiB() {
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION info;
+    for (const char* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
+        const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return static_cast<long>(total / 1024);
+}
+
+// Open and Close add entries of their own; with lines streaming between them or none at all,
+// the list never holds more than 101 entries, the newest at the end. ORBISK_LOG_CYCLES sets
+// how many cycles (the memory figures of a long run are printed).
+TEST_F(PanelOnBed, OpenCloseCyclesKeepTheLogAt101EntriesAtMost) {
+    const char* asked = std::getenv("ORBISK_LOG_CYCLES");
+    const int cycles = asked ? std::atoi(asked) : 160;
+    selectPort(kReceiverPort);
+    SendMessage(control(SetupControl::BaudList), CB_SETCURSEL, 8, 0);  // 115200
+    HWND list = control(SetupControl::Log);
+    long startKiB = 0, largest = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE(cycle);
+        // Every other cycle the receiver is silent, so only Open and Close are logged.
+        const bool streaming = cycle % 2 == 0;
+        ASSERT_TRUE(SimControl::commandOk("port " + receiverName() +
+                                          (streaming ? " scenario rate=115200 fast" : " silent")));
+        click(SetupControl::OpenClose);
+        ASSERT_TRUE(theEngine->isOpen());
+        if (streaming) {
+            NmeaPort* port = theEngine->port();
+            ASSERT_TRUE(pumpUntil([&] { return port->linesLogged() > 0; }, 5000));
+        }
+        click(SetupControl::OpenClose);
+        ASSERT_FALSE(theEngine->isOpen());
+        const long count = static_cast<long>(SendMessage(list, LB_GETCOUNT, 0, 0));
+        largest = std::max(largest, count);
+        ASSERT_LE(count, 101);
+        if (cycle == 1) startKiB = committedPrivateKiB();
+    }
+    const std::vector<std::string> l = log();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back(), "GPS Close..");
+    EXPECT_EQ(largest, 101);
+    std::printf("%d open/close cycles: at most %ld entries; private memory %ld KiB after 2 cycles, "
+                "%ld KiB at the end\n",
+                cycles, largest, startKiB, committedPrivateKiB());
 }
 
 }  // namespace
