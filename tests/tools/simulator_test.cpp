@@ -257,4 +257,33 @@ TEST_F(Simulator, APacedCycleTakesTheTimeItsBytesTakeOnTheLine) {
     ::close(fd);
 }
 
+// A receiver holding its input: the program's writes go nowhere while its sentences still
+// arrive; release (or a reset) lets the writes through again.
+TEST_F(Simulator, HeldInputStopsThePortsWritesButNotTheReceiver) {
+    ASSERT_EQ(command("port COM5 scenario rate=4800"), "ok");
+    int fd = openPort(5, B4800);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(command("hold COM5"), "ok");
+    EXPECT_NE(command("status COM5").find(" held=1 "), std::string::npos);
+    const std::string sent = "$PSRF108,01*03\r\n";
+    EXPECT_LT(::write(fd, sent.data(), sent.size()), 1) << "a held line took bytes";
+    EXPECT_NE(readFor(fd, 2500, "$GPRMC").find("$GPRMC"), std::string::npos) << "the receiver went quiet";
+    EXPECT_EQ(slurp(bed_ + "/rx/from-com5.bin"), "");
+
+    ASSERT_EQ(command("release COM5"), "ok");
+    EXPECT_NE(command("status COM5").find(" held=0 "), std::string::npos);
+    ASSERT_EQ(::write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(slurp(bed_ + "/rx/from-com5.bin"), sent);
+
+    ASSERT_EQ(command("hold COM5"), "ok");
+    ASSERT_EQ(command("stop-all"), "ok");
+    EXPECT_NE(command("status COM5").find(" held=0 "), std::string::npos);
+    EXPECT_EQ(::write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size())) << "a reset keeps the hold";
+    ::close(fd);
+    EXPECT_EQ(command("vanish COM5"), "ok");
+    EXPECT_EQ(command("hold COM5").compare(0, 6, "error "), 0);
+    EXPECT_EQ(command("hold COM99").compare(0, 6, "error "), 0);
+}
+
 }  // namespace

@@ -137,6 +137,7 @@ struct Port {
     int openers = 0;  // opens of the slave by anyone but us, counted from inotify
     long lastSpeed = -2;
     int rx = -1;
+    bool held = false;  // the program's output is held (flow control), see holdInput
 
     std::unique_ptr<gpssim::Scenario> scenario;
     double configuredAt = 0;
@@ -236,6 +237,7 @@ private:
     void queueScenarioCycle(Port& p, std::int64_t utc);
     void flush(Port& p, double now);
     void stampLine(Port& p);
+    bool holdInput(Port& p, bool hold);
     void pollControl(double now);
     std::string execute(const std::string& line, const std::string& donePath, bool* deferred);
 
@@ -315,7 +317,17 @@ void Simulator::closePty(Port& p, const char* feedResult) {
     if (p.master >= 0) ::close(p.master);
     p.watch = p.slave = p.master = -1;
     p.openers = 0;
+    p.held = false;
     p.slavePath.clear();
+}
+
+// A receiver that takes no input holds the line (flow control): output on the tty is stopped,
+// so a program's write waits, or times out, with nothing sent. Its own stream keeps coming.
+bool Simulator::holdInput(Port& p, bool hold) {
+    if (!p.live() || tcflow(p.slave, hold ? TCOOFF : TCOON) != 0) return false;
+    p.held = hold;
+    logf("COM%d input %s", p.number, hold ? "held" : "released");
+    return true;
 }
 
 void Simulator::dropQueued(Port& p, const char* feedResult) {
@@ -762,6 +774,7 @@ std::string Simulator::execute(const std::string& line, const std::string& doneP
     if (verb == "ping") return "ok";
     if (verb == "stop-all") {
         for (int n = 1; n <= kPorts; ++n) {
+            if (ports_[n].held) holdInput(ports_[n], false);
             Settings s = defaults_;
             s.source = Source::Silent;
             std::string error;
@@ -792,14 +805,18 @@ std::string Simulator::execute(const std::string& line, const std::string& doneP
         logf("COM%d vanished", n);
         return "ok";
     }
+    if ((verb == "hold" || verb == "release") && words.size() == 2) {
+        if (!p.live()) return "error port has vanished";
+        return holdInput(p, verb == "hold") ? "ok" : "error tcflow failed: " + std::string(std::strerror(errno));
+    }
     if (verb == "status" && words.size() == 2) {
         char text[512];
         std::snprintf(text, sizeof text,
-                      "ok source=%s rate=%ld fast=%d flood=%d line=%ld open=%d restarts=%d cycles=%llu dropped=%llu pty=%s",
+                      "ok source=%s rate=%ld fast=%d flood=%d line=%ld open=%d restarts=%d cycles=%llu dropped=%llu held=%d pty=%s",
                       sourceName(p.settings.source), p.settings.rate, p.settings.fast ? 1 : 0,
                       p.settings.flood ? 1 : 0, p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
                       static_cast<unsigned long long>(p.cycles), static_cast<unsigned long long>(p.droppedTotal),
-                      p.slavePath.empty() ? "-" : p.slavePath.c_str());
+                      p.held ? 1 : 0, p.slavePath.empty() ? "-" : p.slavePath.c_str());
         return text;
     }
     if (verb == "feed") {
