@@ -2,29 +2,41 @@
 // running on Win32.
 //
 // What the program relies on: with all read time-outs 0 a read waits until a byte arrives,
-// and closing the device ends such a read at once. Win32 under Wine does not release a read
-// blocked that way (neither CloseHandle nor CancelSynchronousIo from another thread), so the
-// layer turns "no time-outs" into short real time-outs underneath and reads again until a
-// byte arrives or the handle's reads have been released.
+// with both write time-outs 0 a write waits until all its bytes are out, and closing the
+// device ends such a read or write at once. Win32 under Wine releases neither (not by
+// CloseHandle, CancelSynchronousIo, CancelIoEx or PurgeComm from another thread: a write held
+// by flow control stays blocked until the line flows again), so the layer turns "no
+// time-outs" into short real time-outs underneath and reads or writes again until it is
+// done or the handle has been released.
 #pragma once
 
 #include <windows.h>
 
-// SetCommTimeouts as on Windows CE. All three read values 0 select the waiting read above;
-// any other values are applied as they are. The write values are always applied as given.
+// SetCommTimeouts as on Windows CE. All three read values 0 select the waiting read above,
+// both write values 0 the waiting write; any other values are applied as they are.
 BOOL ceSetCommTimeouts(HANDLE device, const COMMTIMEOUTS* timeouts);
 
 // ReadFile (without overlapped structure) as on Windows CE. With the waiting read selected it
-// returns only with data, on a device error, or with FALSE (ERROR_OPERATION_ABORTED) once the
-// reads of this handle are released.
+// returns only with data, with FALSE on a device error (also a device that has gone away), or
+// with FALSE (ERROR_OPERATION_ABORTED) once the reads of this handle are released.
 BOOL ceReadFile(HANDLE device, void* buffer, DWORD size, DWORD* bytesRead);
+
+// WriteFile (without overlapped structure) as on Windows CE. With the waiting write selected
+// it returns TRUE once every byte is out, FALSE on a device error, or FALSE
+// (ERROR_OPERATION_ABORTED) when its write is aborted or the handle released; `bytesWritten`
+// is what went out until then.
+BOOL ceWriteFile(HANDLE device, const void* buffer, DWORD size, DWORD* bytesWritten);
 
 // What closing the device does on Windows CE to a read that is waiting: it fails now, and
 // every later read on the handle fails at once. The handle itself stays valid, so a reader
 // can still be let run out before the handle is closed.
 void ceReleaseReads(HANDLE device);
 
-// Releases the handle's reads and closes it.
+// What closing the device does to the writes under way on it (PurgeComm with PURGE_TXABORT
+// on Windows CE): they fail now. Later writes go out as usual.
+void ceAbortWrites(HANDLE device);
+
+// Releases the handle's reads and writes and closes it.
 BOOL ceCloseHandle(HANDLE device);
 
 // Windows CE numbers thread priorities 0 (time critical) to 7 (idle), 3 being normal.

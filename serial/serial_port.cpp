@@ -13,14 +13,23 @@ static_assert(std::is_same_v<TCHAR, PortNameChar>, "port names use the program's
 namespace {
 constexpr DWORD kDriverQueueBytes = 2048;
 constexpr DWORD kDesktopTimeoutMs = 100;
+// A device that is gone (a receiver unplugged) fails every read at once on Windows; under
+// Wine its reads return empty, each spinning inside the call until its time-out. Reading
+// again straight away would hold a core until the user closes the port, so after a failed
+// read the reader waits this long (or until close) and asks the device before it reads again.
+constexpr DWORD kRetryPauseMs = 50;
 }  // namespace
 
 SerialPort::SerialPort() {
     assignAsciiPortName(portName, "COM1:");
     lineBuffer.begin();
+    wakeReader = CreateEvent(nullptr, TRUE, FALSE, nullptr);
 }
 
-SerialPort::~SerialPort() { close(); }
+SerialPort::~SerialPort() {
+    close();
+    if (wakeReader) CloseHandle(wakeReader);
+}
 
 int SerialPort::setPortName(const PortNameChar* name) { return assignPortName(portName, name); }
 
@@ -37,6 +46,8 @@ int SerialPort::open() {
     SetupComm(handle, kDriverQueueBytes, kDriverQueueBytes);
     configure();
     stopRequested.store(0);
+    deviceFailed = false;
+    if (wakeReader) ResetEvent(wakeReader);
 
     readerThreadId.store(0);
     // Open before the thread exists: a line callback that closes the port at once must find
@@ -94,6 +105,7 @@ int SerialPort::configure() {
 int SerialPort::close() {
     isOpen.store(0);
     stopRequested.store(1);
+    if (wakeReader) SetEvent(wakeReader);
     releaseWaitingRead();
     if (readerThread) {
         if (readerThreadId.load() == GetCurrentThreadId()) {
@@ -127,7 +139,14 @@ void SerialPort::closeDevice() {
     handle = nullptr;
 }
 
+// Gives true when exactly one byte arrived. The reader keeps trying until a byte comes or
+// the port is closed; after a failure it first pauses, then asks the device whether it
+// answers again before it reads.
 bool SerialPort::readOneByte(char& byte) {
+    if (deviceFailed) {
+        if (!pauseBeforeRetry() || !deviceAnswers()) return false;
+        deviceFailed = false;
+    }
     DWORD got = 0;
     BOOL ok;
     if constexpr (kPocketPc) {
@@ -135,7 +154,26 @@ bool SerialPort::readOneByte(char& byte) {
     } else {
         ok = ReadFile(handle, &byte, 1, &got, nullptr);
     }
-    return ok && got == 1;
+    if (ok && got == 1) return true;
+    // An empty read is the desktop's idle time-out, unless the device no longer answers.
+    if (!ok || !deviceAnswers()) deviceFailed = true;
+    return false;
+}
+
+// The driver's status query fails once the device is gone, and costs nothing when it is not.
+bool SerialPort::deviceAnswers() {
+    DWORD errors = 0;
+    COMSTAT status = {};
+    return ClearCommError(handle, &errors, &status) != 0;
+}
+
+// False when close ended the pause.
+bool SerialPort::pauseBeforeRetry() {
+    if (!wakeReader) {
+        Sleep(kRetryPauseMs);
+        return stopRequested.load() == 0;
+    }
+    return WaitForSingleObject(wakeReader, kRetryPauseMs) == WAIT_TIMEOUT;
 }
 
 DWORD WINAPI SerialPort::readerEntry(void* port) {

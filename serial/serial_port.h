@@ -48,10 +48,16 @@ public:
 private:
     static DWORD WINAPI readerEntry(void* port);
     bool readOneByte(char& byte);
+    bool deviceAnswers();
+    bool pauseBeforeRetry();
     void releaseWaitingRead();
     void closeDevice();
 
     std::atomic<DWORD> readerThreadId{0};
+    // Set by close: ends the reader's pause between retries on a failed device at once.
+    HANDLE wakeReader = nullptr;
+    // Reader thread only: the last read failed or the device stopped answering.
+    bool deviceFailed = false;
     // Points at a flag on the reader thread's own stack while it runs. A close on the reader
     // thread sets it, so that after the callback returns the thread leaves without touching
     // the object, which its owner may already have deleted.

@@ -409,25 +409,17 @@ double exitWhileStreaming(Program& program, const Screen& s, bool commandUnderWa
     EXPECT_EQ(SimControl::status("COM3", "line"), "115200");
     EXPECT_TRUE(driver::waitUntil([&] { return driver::listLines(s.log()).size() > 50; }, 10000));
 
-    const std::string pty = SimControl::status("COM3", "pty");
-    const std::string flow = "perl -e 'use POSIX; open(F, q(+<), shift) or die; "
-                             "POSIX::tcflow(fileno(F), POSIX::TCO%s()) or die' " + pty;
-    char holdOutput[512], releaseOutput[512];
-    std::snprintf(holdOutput, sizeof holdOutput, flow.c_str(), "OFF");
-    std::snprintf(releaseOutput, sizeof releaseOutput, flow.c_str(), "ON");
     // The pty outlives the test: its output must flow again whatever happens here.
     struct Release {
-        const char* command;
         bool held;
         ~Release() {
             if (held) {
-                EXPECT_TRUE(driver::runUnix(command, SimControl::bedFolder()));
+                EXPECT_TRUE(SimControl::commandOk("release COM3"));
             }
         }
-    } release{releaseOutput, false};
+    } release{false};
     if (commandUnderWay) {
-        EXPECT_FALSE(pty.empty());
-        release.held = driver::runUnix(holdOutput, SimControl::bedFolder());
+        release.held = SimControl::commandOk("hold COM3");
         EXPECT_TRUE(release.held);
         EXPECT_TRUE(SimControl::clearReceived("COM3"));
         driver::click(s.button("Hot Start"));
@@ -466,10 +458,46 @@ TEST_F(DesktopEndToEnd, ExitWhileStreamingFastEndsPromptly) {
         const double took = exitWhileStreaming(program, s, true);
         std::printf("exit while streaming at 115200 bit/s with a command's write held: %.0f ms\n",
                     took);
-        // The held write ends only at its time-out (100 ms, and 100 ms per byte: 4.4 s for
-        // 43 bytes), which the writer's stop waits for; the bound catches a hang beyond it.
-        EXPECT_LT(took, 8000.0);
+        // The held write would end only at its time-out (100 ms, and 100 ms per byte: 4.4 s
+        // for 43 bytes); exit must not wait for it (the bound is far above the aim, and far
+        // below what waiting for the write costs).
+        EXPECT_LT(took, 1500.0);
     }
+}
+
+// Close GPS while the receiver holds its input and a command's write waits on it: the window
+// closes the port at once and answers again, and no "...Done" is logged for the bytes that
+// never left.
+TEST_F(DesktopEndToEnd, CloseGpsWithAHeldWriteEndsPromptly) {
+    onlyReceiverOn("COM3", "scenario rate=4800");
+    Program program;
+    const Screen s = launch(program);
+    ASSERT_NE(s.status, nullptr);
+    SendMessageA(s.portList(), CB_SETCURSEL, 2, 0);  // COM3:
+    ASSERT_TRUE(openReceiver(s));
+    const int threadsOpen = program.threads();
+    ASSERT_TRUE(SimControl::commandOk("hold COM3"));
+    driver::click(s.button("Hot Start"));
+    ASSERT_TRUE(driver::waitUntil([&] {
+        return contains(driver::listLines(s.log()), "$PSRF104,0,0,0,96000,237759,922,12,1*");
+    }));
+    driver::pause(500);
+
+    const double begin = driver::nowMs();
+    driver::click(s.button("Close GPS"));
+    ASSERT_TRUE(driver::waitUntil([&] { return s.button("Open GPS") != nullptr; }, 10000));
+    EXPECT_TRUE(driver::responsive(s.frame, 5000));
+    const double took = driver::nowMs() - begin;
+    std::printf("Close GPS with a command's write held: %.0f ms\n", took);
+    EXPECT_LT(took, 2000.0) << "the close waited for the held write";
+    EXPECT_TRUE(contains(driver::listLines(s.log()), "GPS Close.."));
+
+    // The line flows again: whatever the write does then, it is not reported as written.
+    ASSERT_TRUE(SimControl::commandOk("release COM3"));
+    EXPECT_TRUE(driver::waitUntil([&] { return program.threads() < threadsOpen; }, 8000));
+    driver::pause(500);
+    EXPECT_FALSE(contains(driver::listLines(s.log()), "           ...Done"));
+    exitByMenu(program, s);
 }
 
 TEST_F(DesktopEndToEnd, TheReceiverVanishesAndComesBack) {

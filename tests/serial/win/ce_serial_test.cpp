@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "celayer/ce_serial.h"
@@ -78,6 +79,56 @@ TEST_F(CeSerial, ReleaseEndsAWaitingReadAtOnceAndEveryLaterOne) {
     DWORD got = 7;
     EXPECT_FALSE(ceReadFile(device, &byte, 1, &got));
     EXPECT_EQ(got, 0u);
+}
+
+// On Windows CE a read on a device that has gone away fails; it must not wait on for ever.
+TEST_F(CeSerial, AWaitingReadFailsWhenTheDeviceGoesAway) {
+    WaitingRead read(device);
+    Sleep(300);
+    ASSERT_EQ(read.finished.load(), 0);
+    ASSERT_TRUE(SimControl::commandOk("vanish COM2"));
+    const bool failed = ui::pumpUntil([&] { return read.finished.load() == 1; }, 3000);
+    ceReleaseReads(device);  // so that the reading thread ends whatever happened
+    ASSERT_TRUE(failed) << "the read still waits on a device that is gone";
+    EXPECT_EQ(read.result.load(), 0);
+    EXPECT_EQ(read.got, 0u);
+}
+
+// A write without time-outs waits while the receiver holds its input; an abort ends it as
+// closing the device does on Windows CE, and the next write goes out whole once the line flows.
+TEST_F(CeSerial, AWaitingWriteWaitsForTheLineAndAnAbortEndsIt) {
+    const std::string command = "$PSRF108,01*03\r\n";
+    ASSERT_TRUE(SimControl::commandOk("hold COM2"));
+    std::atomic<int> finished{0}, result{-1};
+    std::atomic<DWORD> error{0}, written{99};
+    std::thread writing([&] {
+        DWORD sent = 99;
+        BOOL ok = ceWriteFile(device, command.data(), static_cast<DWORD>(command.size()), &sent);
+        error = GetLastError();
+        written = sent;
+        result = ok ? 1 : 0;
+        finished = 1;
+    });
+    Sleep(500);
+    EXPECT_EQ(finished.load(), 0) << "the write gave up while the line was held";
+    ceAbortWrites(device);
+    const bool ended = ui::pumpUntil([&] { return finished.load() == 1; }, 3000);
+    if (!ended) {  // let the thread out
+        ceCloseHandle(device);
+        device = INVALID_HANDLE_VALUE;
+    }
+    writing.join();
+    ASSERT_TRUE(ended) << "the abort did not end the write";
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(error.load(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(written.load(), 0u);
+
+    ASSERT_TRUE(SimControl::commandOk("release COM2"));
+    DWORD sent = 0;
+    EXPECT_TRUE(ceWriteFile(device, command.data(), static_cast<DWORD>(command.size()), &sent));
+    EXPECT_EQ(sent, command.size());
+    ASSERT_TRUE(SimControl::waitForReceivedBytes("COM2", command.size()));
+    EXPECT_EQ(SimControl::received("COM2"), command);
 }
 
 TEST_F(CeSerial, OtherTimeOutsAreAppliedAsGiven) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/variant.h"
@@ -42,6 +43,16 @@ struct Panel {
         return 0;
     }
 };
+
+// Processor time a thread has used so far, in milliseconds.
+double cpuMs(HANDLE thread) {
+    FILETIME created, ended, kernel, user;
+    if (!GetThreadTimes(thread, &created, &ended, &kernel, &user)) return -1;
+    auto ms = [](const FILETIME& t) {
+        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+    };
+    return ms(kernel) + ms(user);
+}
 
 // A port that only holds the device open; nothing here needs the received lines.
 struct QuietPort : SerialPort {
@@ -83,6 +94,29 @@ TEST(CommandWriter, StopEndsAThreadThatKeepsRetrying) {
     EXPECT_EQ(writer.writerThread, nullptr);
     EXPECT_EQ(ui::threadsInProcess(), threadsBefore);
     EXPECT_EQ(panel.completions.load(), 0);
+    CloseHandle(refuses);
+}
+
+// A write that keeps failing (a receiver that is gone) is retried until stop, but without
+// holding a core meanwhile.
+TEST(CommandWriter, AFailingWriteIsRetriedWithoutHoldingACore) {
+    HANDLE refuses = CreateEvent(nullptr, TRUE, FALSE, nullptr);  // WriteFile always fails
+    ASSERT_NE(refuses, nullptr);
+    CommandWriter writer;
+    writer.clear();
+    writer.appendString("$PSRF101*", 1);
+    ASSERT_EQ(writer.start(refuses), 1);
+    ui::pumpFor(100);
+    const double cpuBefore = cpuMs(writer.writerThread);
+    const double start = ui::nowMs();
+    ui::pumpFor(1000);
+    const double share = (cpuMs(writer.writerThread) - cpuBefore) / (ui::nowMs() - start);
+    std::printf("writer retrying a failing write: %.1f %% of a core\n", 100 * share);
+    RecordProperty("failing_write_core_percent", std::to_string(100 * share));
+    EXPECT_GE(cpuBefore, 0) << "no thread times";
+    EXPECT_LT(share, 0.25) << "the writer spins on the failing write";
+    EXPECT_EQ(writer.busy.load(), 1) << "the writer gave up";
+    writer.stop();
     CloseHandle(refuses);
 }
 
@@ -181,6 +215,83 @@ TEST_F(CommandWriterOnBed, WriterThreadRunsAtTheProgramsPriority) {
     // The thread may have ended before the priority was read; then it reads as an error.
     if (priority != THREAD_PRIORITY_ERROR_RETURN) {
         EXPECT_EQ(priority, kPocketPc ? THREAD_PRIORITY_BELOW_NORMAL : THREAD_PRIORITY_NORMAL);
+    }
+}
+
+// Hot Start's 43 bytes, framed.
+void composeHotStart(CommandWriter& writer) {
+    writer.clear();
+    writer.appendByte('\r');
+    writer.appendByte('\n');
+    writer.appendString("$PSRF104,0,0,0,96000,237759,922,12,1*", 1);
+    writer.appendByte('\r');
+    writer.appendByte('\n');
+}
+const char* const kHotStartBytes = "\r\n$PSRF104,0,0,0,96000,237759,922,12,1*2B\r\n";
+
+// The receiver holds its input beyond the write's time-out (desktop: 100 ms and 100 ms a
+// byte, 4.4 s): the write ends having sent nothing, which is no success. Once the line flows
+// again the command goes out, once, and only then is it reported written.
+TEST_F(CommandWriterOnBed, AWriteThatSendsNothingIsRetriedNotReported) {
+    composeHotStart(writer);
+    ASSERT_EQ(writer.length, 43u);
+    ASSERT_TRUE(SimControl::commandOk("hold COM9"));
+    ASSERT_EQ(writer.start(port.handle), 1);
+    ui::pumpFor(5000);
+    EXPECT_EQ(panel.completions.load(), 0) << "reported written with nothing sent";
+    EXPECT_EQ(log.count(), 0);
+    EXPECT_EQ(writer.busy.load(), 1);
+    EXPECT_EQ(SimControl::received("COM9"), "");
+
+    ASSERT_TRUE(SimControl::commandOk("release COM9"));
+    ASSERT_TRUE(ui::pumpUntil([&] { return panel.completions.load() == 1; }, 5000));
+    EXPECT_EQ(log.entries(), (std::vector<std::string>{"           ...Done"}));
+    ASSERT_TRUE(SimControl::waitForReceivedBytes("COM9", 43));
+    ui::pumpFor(200);
+    EXPECT_EQ(SimControl::received("COM9"), kHotStartBytes);
+}
+
+// Stop while the line holds the write: it returns at once, nothing is reported, and the
+// writer is free for the next command. The writer may be destroyed right away; a thread that
+// still finishes the held write (Wine cannot abort it) uses nothing of the writer's.
+TEST_F(CommandWriterOnBed, StopReturnsAtOnceWhileTheLineHoldsTheWrite) {
+    auto* held = new CommandWriter;
+    std::atomic<int> completions{0};
+    held->completionCallback = [](const char*, std::uint32_t, void* context) {
+        ++*static_cast<std::atomic<int>*>(context);
+        return 0;
+    };
+    held->completionContext = &completions;
+    composeHotStart(*held);
+    ASSERT_TRUE(SimControl::commandOk("hold COM9"));
+    ASSERT_EQ(held->start(port.handle), 1);
+    ui::pumpFor(300);
+
+    const double start = ui::nowMs();
+    EXPECT_EQ(held->stop(), 1);
+    const double took = ui::nowMs() - start;
+    std::printf("stop with the write held: %.1f ms\n", took);
+    RecordProperty("held_write_stop_ms", std::to_string(took));
+    EXPECT_LT(took, 1000.0) << "stop waited for the held write";
+    EXPECT_EQ(held->busy.load(), 0);
+    // Overwritten and freed: a thread still writing must not read either.
+    std::memset(held->buffer, 'X', sizeof held->buffer);
+    delete held;
+    port.close();  // the port's own handle goes too
+
+    ASSERT_TRUE(SimControl::commandOk("release COM9"));
+    EXPECT_TRUE(ui::pumpUntil([&] { return ui::threadsInProcess() == threadsBefore - 1; }, 8000))
+        << "the writer thread never ended";  // the port's reader has ended as well
+    ui::pumpFor(200);
+    EXPECT_EQ(completions.load(), 0) << "reported after stop";
+    const std::string received = SimControl::received("COM9");
+    EXPECT_EQ(received.find('X'), std::string::npos) << "freed bytes were written";
+    if constexpr (kPocketPc) {
+        // Closing the device aborts the write, as on Windows CE.
+        EXPECT_EQ(received, "");
+    } else {
+        // Wine cannot abort it: the held write may still go out when the line flows, whole.
+        EXPECT_TRUE(received.empty() || received == kHotStartBytes) << received;
     }
 }
 

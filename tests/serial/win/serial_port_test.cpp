@@ -43,6 +43,16 @@ struct RecordingPort : SerialPort {
     }
 };
 
+// Processor time a thread has used so far, in milliseconds.
+double cpuMs(HANDLE thread) {
+    FILETIME created, ended, kernel, user;
+    if (!GetThreadTimes(thread, &created, &ended, &kernel, &user)) return -1;
+    auto ms = [](const FILETIME& t) {
+        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+    };
+    return ms(kernel) + ms(user);
+}
+
 std::basic_string<PortNameChar> nameOf(const char* ascii) {
     std::basic_string<PortNameChar> name;
     for (; *ascii; ++ascii) name.push_back(static_cast<PortNameChar>(*ascii));
@@ -188,14 +198,15 @@ TEST_F(SerialPortOnBed, TimeOutsAreTheProgramsOwn) {
     COMMTIMEOUTS t = {};
     ASSERT_TRUE(GetCommTimeouts(port.handle, &t));
     if constexpr (kPocketPc) {
-        // "No time-outs" is carried by the stand-in: short real read time-outs underneath,
-        // write time-outs as asked.
+        // "No time-outs" is carried by the stand-in: short real read and write time-outs
+        // underneath, so that closing can end a waiting read or write.
         EXPECT_EQ(t.ReadIntervalTimeout, 0u);
         EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
         EXPECT_GT(t.ReadTotalTimeoutConstant, 0u);
         EXPECT_LE(t.ReadTotalTimeoutConstant, 50u);
         EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);
-        EXPECT_EQ(t.WriteTotalTimeoutConstant, 0u);
+        EXPECT_GT(t.WriteTotalTimeoutConstant, 0u);
+        EXPECT_LE(t.WriteTotalTimeoutConstant, 50u);
     } else {
         EXPECT_EQ(t.ReadIntervalTimeout, 100u);
         EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 100u);
@@ -227,6 +238,36 @@ TEST_F(SerialPortOnBed, CloseOfAnIdlePortEndsTheReaderPromptly) {
     RecordProperty("idle_close_worst_ms", std::to_string(worst));
     EXPECT_EQ(ui::threadsInProcess(), threadsBefore);
     EXPECT_LT(worst, 2000.0) << "close hangs";
+}
+
+// The receiver is unplugged while the port is open: every read fails from then on. The
+// reader keeps trying until the port is closed, but it must not hold a core doing so, and
+// close must still end it at once.
+TEST_F(SerialPortOnBed, AVanishedReceiverKeepsTheReaderTryingWithoutHoldingACore) {
+    ASSERT_TRUE(SimControl::commandOk("port COM3 scenario rate=4800"));
+    RecordingPort port;
+    port.setPortName(nameOf("COM3:").c_str());
+    ASSERT_EQ(port.open(), 1);
+    ASSERT_TRUE(ui::pumpUntil([&] { return port.count() > 0; }, 5000));
+    ASSERT_TRUE(SimControl::commandOk("vanish COM3"));
+    ui::pumpFor(300);
+
+    const double cpuBefore = cpuMs(port.readerThread);
+    const double start = ui::nowMs();
+    ui::pumpFor(1000);
+    const double share = (cpuMs(port.readerThread) - cpuBefore) / (ui::nowMs() - start);
+    std::printf("reader on a vanished device: %.1f %% of a core\n", 100 * share);
+    RecordProperty("vanished_reader_core_percent", std::to_string(100 * share));
+    EXPECT_GE(cpuBefore, 0) << "no thread times";
+    EXPECT_LT(share, 0.25) << "the reader spins on the failing device";
+    EXPECT_EQ(ui::threadsInProcess(), threadsBefore + 1) << "the reader gave up";
+
+    const double closing = ui::nowMs();
+    port.close();
+    const double took = ui::nowMs() - closing;
+    std::printf("close with the device gone: %.1f ms\n", took);
+    EXPECT_LT(took, 1000.0) << "close hangs";
+    EXPECT_EQ(ui::threadsInProcess(), threadsBefore);
 }
 
 }  // namespace

@@ -47,4 +47,32 @@ TEST(ThreadWait, LeavesPostedMessagesQueued) {
 
 TEST(ThreadWait, RefusesANullHandle) { EXPECT_FALSE(waitForThreadServingMessages(nullptr)); }
 
+// A bounded wait gives up on a thread that runs on, still serving what is sent meanwhile.
+TEST(ThreadWait, ABoundedWaitReturnsFalseWhileTheThreadRunsOn) {
+    ui::LogList log;
+    HANDLE stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    struct Lingerer {
+        HWND list;
+        HANDLE stop;
+        static DWORD WINAPI run(void* p) {
+            auto* l = static_cast<Lingerer*>(p);
+            SendMessage(l->list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TEXT("line")));
+            WaitForSingleObject(l->stop, 10000);
+            return 0;
+        }
+    } lingerer{log.list(), stop};
+    HANDLE thread = CreateThread(nullptr, 0, &Lingerer::run, &lingerer, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const double start = ui::nowMs();
+    EXPECT_FALSE(waitForThreadServingMessages(thread, 100));
+    const double took = ui::nowMs() - start;
+    EXPECT_GE(took, 90.0);
+    EXPECT_LT(took, 2000.0) << "the bound was not kept";
+    EXPECT_EQ(log.count(), 1);
+    SetEvent(stop);
+    EXPECT_TRUE(waitForThreadServingMessages(thread, 5000));
+    CloseHandle(thread);
+    CloseHandle(stop);
+}
+
 }  // namespace
