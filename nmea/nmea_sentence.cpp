@@ -206,11 +206,7 @@ int NmeaSentence::load(const char* text, int textLength) {
     checksumField = -1;
     holdsNul = false;
     int n = textLength < 0 ? 0 : (textLength < kCapacity ? textLength : kCapacity);
-    // Copied in whole chunks where the text allows, so that the splitter's reads of the same
-    // sixteen bytes are served straight from these writes.
-    int copied = 0;
-    for (; copied + kChunk <= n; copied += kChunk) std::memcpy(data + copied, text + copied, kChunk);
-    if (n > copied) std::memcpy(data + copied, text + copied, static_cast<std::size_t>(n - copied));
+    if (n > 0) std::memcpy(data, text, static_cast<std::size_t>(n));
     length = n;
     int result = tokenize();
     clearFields(fieldCount, previousCount);

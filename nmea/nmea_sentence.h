@@ -37,7 +37,7 @@ public:
     // The text copyField would give for field `index`, read in place: at most 99 bytes, ending
     // before a NUL byte; empty when there is no such field.
     std::string_view fieldView(int index) const {
-        if (index < 0 || index >= fieldCount) return {};
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(fieldCount)) return {};
         const char* text = data + fields[index].start;
         std::size_t n = fields[index].length;
         if (n > kFieldCopySize - 1) n = kFieldCopySize - 1;

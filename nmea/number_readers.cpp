@@ -81,6 +81,13 @@ void splitDegreesMinutes(std::string_view text, double& degrees, double& minutes
 std::int32_t parseInteger(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
+    unsigned d;
+    if (text.size() <= 9) {
+        // What the receivers send: no more than a few digits, which cannot overflow.
+        std::int32_t value = 0;
+        for (; p != end && (d = digitValue(*p)) <= 9; ++p) value = value * 10 + std::int32_t(d);
+        if (p != text.data() || p == end) return value;
+    }
     while (p != end && isSpace(*p)) ++p;
     bool negative = false;
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -88,7 +95,6 @@ std::int32_t parseInteger(std::string_view text) {
     constexpr long long kLimit = 2147483648LL;
     long long value = 0;
     const char* const unchecked = p + std::min<std::ptrdiff_t>(end - p, 9);
-    unsigned d;
     for (; p != unchecked && (d = digitValue(*p)) <= 9; ++p) value = value * 10 + d;
     for (; p != end && (d = digitValue(*p)) <= 9; ++p) value = std::min(value * 10 + d, kLimit);
     if (negative) value = -value;

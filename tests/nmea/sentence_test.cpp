@@ -148,7 +148,8 @@ RuleSplit splitByTheRule(const std::string& line) {
             const int start = i - run;
             if (start > 255 || run > 255) break;
             split.spans.emplace_back(start, run);
-            if (c == '*' && split.afterStar < 0) split.afterStar = static_cast<int>(split.spans.size());
+            if (c == '*' && split.afterStar < 0)
+                split.afterStar = static_cast<int>(split.spans.size());
         }
         run = 0;
     }
