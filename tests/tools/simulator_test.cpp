@@ -155,6 +155,72 @@ TEST_F(Simulator, ReplaysACaptureCycleByCycleWithoutItsNotes) {
     ::close(fd);
 }
 
+// Replayed RMC lines as they arrive: their time field and the second of arrival.
+struct Arrival {
+    std::string time;
+    double at;
+};
+std::vector<Arrival> rmcArrivals(int fd, double seconds) {
+    std::vector<Arrival> arrivals;
+    std::string pending;
+    const auto begin = Clock::now();
+    while (std::chrono::duration<double>(Clock::now() - begin).count() < seconds) {
+        char buffer[256];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            if (pending.compare(0, 7, "$GPRMC,") == 0)
+                arrivals.push_back({pending.substr(7, pending.find(',', 7) - 7),
+                                    std::chrono::duration<double>(Clock::now() - begin).count()});
+        }
+    }
+    return arrivals;
+}
+
+TEST_F(Simulator, AReplayAtTheRecordedPaceKeepsTheGapsBetweenItsRmcTimes) {
+    // 0.2 s, then 2.8 s between the recorded cycles; the loop back to the first counts 1 s.
+    std::string log = bed_ + "/recorded.log";
+    std::ofstream(log) << "$GPGGA,a*00\n$GPRMC,100000.00,A*00\n$GPRMC,100000.20,A*00\n$GPRMC,100003.00,A*00\n";
+    ASSERT_EQ(command("port COM7 replay:" + log + " pace=rmc"), "ok");
+    int fd = openPort(7, B4800);
+    ASSERT_GE(fd, 0);
+    const std::vector<Arrival> got = rmcArrivals(fd, 9);
+    ::close(fd);
+    bool checked = false;
+    for (std::size_t i = 0; i + 2 < got.size() && !checked; ++i) {
+        if (got[i].time != "100000.00") continue;
+        ASSERT_EQ(got[i + 1].time, "100000.20");
+        ASSERT_EQ(got[i + 2].time, "100003.00");
+        EXPECT_NEAR(got[i + 1].at - got[i].at, 0.2, 0.15);
+        EXPECT_NEAR(got[i + 2].at - got[i + 1].at, 2.8, 0.3);
+        if (i + 3 < got.size()) {
+            EXPECT_NEAR(got[i + 3].at - got[i + 2].at, 1.0, 0.3);
+        }
+        checked = true;
+    }
+    EXPECT_TRUE(checked) << got.size() << " RMC lines, none the whole recording in order";
+}
+
+TEST_F(Simulator, AReplayAtAFixedRateSendsThatManyCyclesASecond) {
+    std::string log = bed_ + "/recorded.log";
+    std::ofstream(log) << "$GPRMC,100000.00,A*00\n$GPRMC,100010.00,A*00\n";
+    ASSERT_EQ(command("port COM8 replay:" + log + " pace=5"), "ok");
+    for (const char* bad : {"pace=0", "pace=-1", "pace=fast", "pace=101"})
+        EXPECT_EQ(command("port COM8 replay:" + log + " " + bad).compare(0, 6, "error "), 0) << bad;
+    ASSERT_EQ(command("port COM8 replay:" + log + " pace=5"), "ok");
+    int fd = openPort(8, B4800);
+    ASSERT_GE(fd, 0);
+    const std::vector<Arrival> got = rmcArrivals(fd, 2.2);
+    ::close(fd);
+    ASSERT_GE(got.size(), 8u);
+    // Five a second, whatever the recorded times (ten seconds apart) say.
+    EXPECT_NEAR((got.back().at - got[1].at) / static_cast<double>(got.size() - 2), 0.2, 0.05);
+}
+
 TEST_F(Simulator, AbsentPortsFailToOpenAndFeedsArriveExactly) {
     ASSERT_EQ(command("port COM4 absent"), "ok");
     EXPECT_LT(openPort(4, B4800), 0);
