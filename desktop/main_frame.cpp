@@ -7,6 +7,7 @@
 #include "engine/gps_engine.h"
 #include "shell/about_dialog.h"
 #include "shell/app_messages.h"
+#include "shell/message_loop.h"
 #include "shell/module_values.h"
 #include "shell/resource_ids.h"
 
@@ -151,16 +152,5 @@ int runDesktopProgram(HINSTANCE instance, LPSTR commandLine, int showCommand) {
     if (!frame.initInstance(instance, commandLine, showCommand)) return 0;
 
     HACCEL accelerators = LoadAccelerators(instance, MAKEINTRESOURCE(IDA_DESKTOP_ACCELERATORS));
-    MSG message = {};
-    // GetMessage gives -1 on an error; taking that for a message would spin.
-    while (GetMessage(&message, nullptr, 0, 0) > 0) {
-        // The keystroke may be addressed to any control of the frame (the button just
-        // clicked, say); the accelerators belong to the frame, which gets their commands.
-        if (!TranslateAccelerator(frame.window ? frame.window : message.hwnd, accelerators,
-                                  &message)) {
-            TranslateMessage(&message);
-            DispatchMessage(&message);
-        }
-    }
-    return static_cast<int>(message.wParam);
+    return runMessageLoop(frame.window, accelerators);
 }

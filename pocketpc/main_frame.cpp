@@ -8,6 +8,7 @@
 #include "engine/gps_engine.h"
 #include "pocketpc/frame_layout.h"
 #include "shell/about_dialog.h"
+#include "shell/message_loop.h"
 #include "shell/module_values.h"
 #include "shell/resource_ids.h"
 
@@ -173,16 +174,5 @@ int runPocketProgram(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int show
     MainFrame frame;
     if (!frame.initInstance(instance, commandLine, showCommand)) return 0;
     HACCEL accelerators = LoadAccelerators(instance, MAKEINTRESOURCE(IDA_POCKET_ACCELERATORS));
-    MSG message = {};
-    BOOL got;
-    // GetMessage gives -1 on failure; ending there, as a failure, is safer than spinning.
-    while ((got = GetMessage(&message, nullptr, 0, 0)) > 0) {
-        // The accelerators are the frame's: their commands go to the frame, also when the key
-        // went to one of its controls (a button keeps the focus after a tap), where they would
-        // be lost.
-        if (TranslateAccelerator(frame.window, accelerators, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessage(&message);
-    }
-    return got < 0 ? 1 : static_cast<int>(message.wParam);
+    return runMessageLoop(frame.window, accelerators);
 }

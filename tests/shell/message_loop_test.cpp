@@ -1,0 +1,109 @@
+// The programs' message loop under Wine: how it ends, and where the accelerators' commands go.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "shell/message_loop.h"
+
+namespace {
+
+// WM_APP destroys the window; WM_APP + 1 posts the quit message with wParam as its code.
+constexpr UINT kDestroyYourself = WM_APP;
+constexpr UINT kQuitWith = WM_APP + 1;
+
+std::vector<int>* commands = nullptr;
+std::vector<WPARAM>* handled = nullptr;
+
+LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case kDestroyYourself:
+            if (handled) handled->push_back(wParam);
+            DestroyWindow(window);
+            return 0;
+        case kQuitWith:
+            if (handled) handled->push_back(wParam);
+            PostQuitMessage(static_cast<int>(wParam));
+            return 0;
+        case WM_COMMAND:
+            if (commands) commands->push_back(LOWORD(wParam));
+            return 0;
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+class MessageLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static ATOM registered = [] {
+            WNDCLASS c = {};
+            c.lpfnWndProc = &procedure;
+            c.hInstance = GetModuleHandle(nullptr);
+            c.lpszClassName = TEXT("MessageLoopTestWindow");
+            return RegisterClass(&c);
+        }();
+        ASSERT_NE(registered, 0);
+        frame = make();
+        other = make();
+        commands = &commandsSeen;
+        handled = &handledSeen;
+    }
+    void TearDown() override {
+        for (HWND w : {frame, other})
+            if (IsWindow(w)) DestroyWindow(w);
+        commands = nullptr;
+        handled = nullptr;
+        MSG left;
+        while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    static HWND make() {
+        return CreateWindow(TEXT("MessageLoopTestWindow"), TEXT(""), WS_POPUP, 0, 0, 10, 10, nullptr,
+                            nullptr, GetModuleHandle(nullptr), nullptr);
+    }
+
+    HWND frame = nullptr;
+    HWND other = nullptr;
+    std::vector<int> commandsSeen;
+    std::vector<WPARAM> handledSeen;
+};
+
+TEST_F(MessageLoop, EndsWithTheQuitMessagesCodeOrWithZeroWhenGetMessageFails) {
+    struct Case {
+        const char* name;
+        UINT last;           // the last message posted to `frame`
+        WPARAM wParam;       // and its wParam
+        bool onlyForFrame;   // the loop narrowed to the frame's messages
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"quit with 0", kQuitWith, 0, false, 0},
+        // Not a code the programs use, but the loop hands over whatever the quit carries.
+        {"quit with 7", kQuitWith, 7, false, 7},
+        // Once the frame is gone, GetMessage narrowed to it fails (-1): the loop ends with 0,
+        // not with the 7 of the message before nor with a code of its own.
+        {"GetMessage fails", kDestroyYourself, 7, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!IsWindow(frame)) frame = make();
+        handledSeen.clear();
+        PostMessage(frame, c.last, c.wParam, 0);
+        EXPECT_EQ(runMessageLoop(frame, nullptr, c.onlyForFrame ? frame : nullptr), c.exitCode);
+        EXPECT_EQ(handledSeen, std::vector<WPARAM>{c.wParam});
+    }
+}
+
+TEST_F(MessageLoop, TheFrameGetsTheAcceleratorsCommandsWhereverTheKeyWent) {
+    ACCEL keys[] = {{FVIRTKEY, VK_F5, 40001}};
+    HACCEL table = CreateAcceleratorTable(keys, 1);
+    ASSERT_NE(table, nullptr);
+    PostMessage(other, WM_KEYDOWN, VK_F5, 0);
+    PostMessage(frame, kQuitWith, 0, 0);
+    EXPECT_EQ(runMessageLoop(frame, table), 0);
+    EXPECT_EQ(commandsSeen, std::vector<int>{40001});
+    DestroyAcceleratorTable(table);
+}
+
+}  // namespace
