@@ -1,16 +1,49 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include "setup/setup_controls.h"
+#include "tests/setup/written_panel.h"
 
 namespace {
 
 TEST(SetupControls, TableIsInCreationOrder) {
     for (int i = 0; i < kSetupControlCount; ++i)
         EXPECT_EQ(static_cast<int>(kSetupControls[i].role), i);
+}
+
+bool operator==(const PanelRect& a, const written::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string textOf(const char* text) { return text ? text : "<none>"; }
+
+// Both programs' columns, whichever program this is.
+TEST(SetupControls, TableHoldsTheWrittenControlsCellByCell) {
+    static_assert(kSetupControlCount == written::kSetupControlCount, "one row per control");
+    for (int i = 0; i < kSetupControlCount; ++i) {
+        const SetupControlSpec& got = kSetupControls[i];
+        const written::Control& want = written::kSetupControls[i];
+        SCOPED_TRACE(want.role);
+        EXPECT_STREQ(got.className, want.className);
+        EXPECT_EQ(textOf(got.text), textOf(want.text));
+        EXPECT_EQ(got.style, want.style);
+        EXPECT_EQ(got.desktopId, want.desktopId);
+        EXPECT_EQ(got.pocketId, want.pocketId);
+        EXPECT_TRUE(got.desktopRect == want.desktopRect);
+        EXPECT_TRUE(got.pocketRect == want.pocketRect);
+    }
+}
+
+TEST(SetupControls, LabelsAreTheWrittenOnes) {
+    ASSERT_EQ(std::size(kSetupLabels), std::size(written::kSetupLabels));
+    for (std::size_t i = 0; i < std::size(kSetupLabels); ++i) {
+        EXPECT_STREQ(kSetupLabels[i].text, written::kSetupLabels[i].text);
+        EXPECT_TRUE(kSetupLabels[i].rect == written::kSetupLabels[i].rect) << written::kSetupLabels[i].text;
+    }
 }
 
 TEST(SetupControls, EachProgramUsesItsOwnIdColumn) {

@@ -155,15 +155,57 @@ TEST(AboutTemplate, AsBuiltForThisProgram) {
     }
 }
 
+// The eight drawn lines of both programs, written out here rather than taken from
+// about_dialog.h. The copyright, maker and rights lines (entries 4 to 7) say what the program
+// chooses, so only their places are written; their texts must not be empty.
+struct WrittenLine {
+    const char* text;  // null: the program's own text
+    RECT rect;
+};
+const WrittenLine kWrittenLines[kAboutLineCount] = {
+    {"Orbisk V1.5 ", {60, 10, 240, 35}},
+    {"(Build 0829)", {60, 35, 240, 55}},
+    {"", {20, 225, 100, 240}},
+    {"", {20, 65, 240, 80}},
+    {nullptr, {20, 80, 240, 95}},
+    {nullptr, {20, 95, 240, 110}},
+    {nullptr, {20, 110, 240, 125}},
+    {nullptr, {20, 125, 240, 140}},
+};
+
+std::basic_string<TCHAR> writtenText(int entry) {
+    const char* text = kWrittenLines[entry].text;
+    return text ? windowString(text) : std::basic_string<TCHAR>(kAboutLines[entry].text);
+}
+
+bool sameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Entries 2 and 3 draw nothing, so only the table shows where they are.
+TEST(AboutLines, AreTheWrittenTextsInTheirRectangles) {
+    for (int i = 0; i < kAboutLineCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(sameRect(kAboutLines[i].rect, kWrittenLines[i].rect));
+        if (kWrittenLines[i].text) {
+            EXPECT_TRUE(std::basic_string<TCHAR>(kAboutLines[i].text) == writtenText(i));
+        } else {
+            EXPECT_NE(kAboutLines[i].text[0], 0);
+        }
+    }
+    const RECT rule = {0, 60, 240, 61};
+    EXPECT_TRUE(sameRect(kAboutRule, rule));
+}
+
 // What paint() must draw, made here the long way.
 Pixels expectedDrawing(HDC like, int width, int height) {
     Surface s(like, width, height);
     s.fill(0xFFFFFF);
     HDC dc = s.dc();
     SetBkMode(dc, TRANSPARENT);
-    auto draw = [&](const AboutLine& line) {
-        RECT r = line.rect;
-        DrawText(dc, line.text, -1, &r, DT_SINGLELINE | DT_LEFT);
+    auto draw = [&](int entry) {
+        RECT r = kWrittenLines[entry].rect;
+        DrawText(dc, writtenText(entry).c_str(), -1, &r, DT_SINGLELINE | DT_LEFT);
     };
     HFONT header, lines = nullptr;
     if constexpr (kPocketPc) {
@@ -176,9 +218,9 @@ Pixels expectedDrawing(HDC like, int width, int height) {
         lines = createFont(dc, 10, false);
     }
     HGDIOBJ original = SelectObject(dc, header);
-    draw(kAboutLines[0]);
+    draw(0);
     SelectObject(dc, lines ? static_cast<HGDIOBJ>(lines) : original);
-    for (int i = 1; i < kAboutLineCount; ++i) draw(kAboutLines[i]);
+    for (int i = 1; i < kAboutLineCount; ++i) draw(i);
     SelectObject(dc, original);
     DeleteObject(header);
     if (lines) DeleteObject(lines);
@@ -211,10 +253,10 @@ TEST(AboutPaint, DrawsTheLinesAndTheRuleAndRestoresTheContext) {
     EXPECT_EQ(drawn.at(240, 61), 0xFFFFFFu);
     // Every text entry leaves ink in its own rectangle; the empty ones leave none.
     for (int i = 0; i < kAboutLineCount; ++i) {
-        const RECT& r = kAboutLines[i].rect;
+        const RECT& r = kWrittenLines[i].rect;
         Box ink = boxOf(drawn, r.left, r.top, r.right, r.bottom,
                         [&](int x, int y) { return drawn.at(x, y) != 0xFFFFFFu; });
-        EXPECT_EQ(ink.empty(), kAboutLines[i].text[0] == 0) << i;
+        EXPECT_EQ(ink.empty(), writtenText(i).empty()) << i;
     }
     // Painting again, on a fresh page, draws the same.
     s.fill(0xFFFFFF);

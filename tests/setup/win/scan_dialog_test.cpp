@@ -22,6 +22,8 @@
 #include "setup/setup_panel.h"
 #include "shell/module_values.h"
 #include "shell/resource_ids.h"
+#include "celayer/ce_colors.h"
+#include "tests/display/gdi_pixels.h"
 #include "tests/setup/win/setup_ui.h"
 #include "tests/support/sim_control.h"
 
@@ -32,6 +34,13 @@ using setupui::textOf;
 
 constexpr int kTemplate = kPocketPc ? IDD_POCKET_PORT_SCAN : IDD_DESKTOP_PORT_SCAN;
 const char* const kCaption = kPocketPc ? "Dialog" : "GPS Scanning";
+
+// The list box and the status line as each program must have them (pixels), written out here
+// rather than taken from scan_dialog.h.
+constexpr int kWrittenListId = kPocketPc ? 11120 : 131;
+constexpr RECT kWrittenList = kPocketPc ? RECT{40, 55, 40 + 160, 55 + 145} : RECT{10, 15, 10 + 230, 15 + 205};
+constexpr RECT kWrittenStatus = kPocketPc ? RECT{20, 30, 240, 50} : RECT{10, 220, 240, 240};
+const char* const kWrittenFinished = kPocketPc ? "Scanning finished!" : "Scanning finished";
 
 std::vector<std::string> expectedLines(const std::map<int, std::string>& outcomes) {
     std::vector<std::string> lines;
@@ -62,7 +71,7 @@ struct Seen {
 class RecordingScanDialog : public ScanDialog {
 public:
     INT_PTR handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_DESTROY) finalLines = listLines(GetDlgItem(window, kScanListId));
+        if (message == WM_DESTROY) finalLines = listLines(GetDlgItem(window, kWrittenListId));
         if (message == WM_INITDIALOG) initAtMs = setupui::nowMs();
         const INT_PTR handled = ScanDialog::handleMessage(window, message, wParam, lParam);
         if (message == WM_COMMAND && LOWORD(wParam) == kScanStepCommand && portIndex() < 0 &&
@@ -206,7 +215,7 @@ protected:
             };
         const double started = setupui::nowMs();
         setupui::DialogWatcher watcher(GetCurrentThreadId(), kCaption, [&, decide](HWND dialog) {
-            std::vector<std::string> current = listLines(GetDlgItem(dialog, kScanListId));
+            std::vector<std::string> current = listLines(GetDlgItem(dialog, kWrittenListId));
             HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, L"GPS_DETECT_EVENT");
             if (event) CloseHandle(event);
             {
@@ -363,18 +372,19 @@ TEST_F(ScanOnBed, TemplateListAndStatusLineAreThePrograms) {
         bool barFound = false;
         RECT barRect{};
         bool statusHasText = false;
+        Box statusWrong;
         int ruleRow = -1;
         bool visibleWhileScanning = false;
         bool taken = false;
     } look;
     watch = [&](HWND d) {
         if (look.taken) return;
-        std::vector<std::string> lines = listLines(GetDlgItem(d, kScanListId));
+        std::vector<std::string> lines = listLines(GetDlgItem(d, kWrittenListId));
         if (!lines.empty() && !hasLine(lines, kCompletedLine) && IsWindowVisible(d))
             look.visibleWhileScanning = true;
         if (!hasLine(lines, kCompletedLine)) return;
         look.taken = true;
-        HWND list = GetDlgItem(d, kScanListId);
+        HWND list = GetDlgItem(d, kWrittenListId);
         look.listClass = setupui::classOf(list);
         look.listStyle = static_cast<DWORD>(GetWindowLong(list, GWL_STYLE));
         GetWindowRect(list, &look.listRect);
@@ -391,15 +401,36 @@ TEST_F(ScanOnBed, TemplateListAndStatusLineAreThePrograms) {
                 GetWindowRect(w, &look.barRect);
             }
         // The finished status line is drawn in the dialog's default colours: some dark text.
-        for (int y = kScanStatusRect.top; y < kScanStatusRect.bottom && !look.statusHasText; ++y)
-            for (int x = kScanStatusRect.left; x < kScanStatusRect.left + 80; ++x)
+        for (int y = kWrittenStatus.top; y < kWrittenStatus.bottom && !look.statusHasText; ++y)
+            for (int x = kWrittenStatus.left; x < kWrittenStatus.left + 80; ++x)
                 if (setupui::pixelAt(d, x, y) == RGB(0, 0, 0)) {
                     look.statusHasText = true;
                     break;
                 }
-        // Pocket PC: the section header's black rule runs across the whole client width.
+        // The finished status line in its place: one line of the paint context's default font
+        // and colours. The dialog's background erase leaves its own colour as the context's
+        // background colour (the face colour on the desktop, white on the Pocket PC's pages).
         RECT client;
         GetClientRect(d, &client);
+        {
+            HDC dc = GetDC(d);
+            Surface shown(dc, client.right, client.bottom);
+            BitBlt(shown.dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+            Surface want(dc, client.right, client.bottom);
+            ReleaseDC(d, dc);
+            const COLORREF face = GetSysColor(COLOR_BTNFACE);
+            const COLORREF background = kPocketPc ? RGB(255, 255, 255) : face;
+            want.fill(rgbValue(GetRValue(background), GetGValue(background), GetBValue(background)));
+            SetBkColor(want.dc(), background);
+            SetTextColor(want.dc(), kPocketPc ? ceGetSysColor(26) : GetSysColor(COLOR_WINDOWTEXT));
+            RECT r = kWrittenStatus;
+            DrawText(want.dc(), windowString(kWrittenFinished).c_str(), -1, &r,
+                     DT_SINGLELINE | DT_LEFT | DT_TOP);
+            look.statusWrong = differences(shown.read(), want.read(), kWrittenStatus.left,
+                                           kWrittenStatus.top, kWrittenStatus.right,
+                                           kWrittenStatus.bottom);
+        }
+        // Pocket PC: the section header's black rule runs across the whole client width.
         for (int y = 8; y < 45 && look.ruleRow < 0; ++y) {
             bool black = true;
             for (int x = 0; x < client.right && black; x += 7)
@@ -414,15 +445,19 @@ TEST_F(ScanOnBed, TemplateListAndStatusLineAreThePrograms) {
     EXPECT_EQ(look.listStyle & ~WS_DISABLED & ~WS_HSCROLL,
               static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP |
                                  LBS_DISABLENOSCROLL | LBS_NOTIFY));
-    EXPECT_EQ(look.listRect.left, kScanListRect.left);
-    EXPECT_EQ(look.listRect.top, kScanListRect.top);
-    EXPECT_EQ(look.listRect.right - look.listRect.left, kScanListRect.right - kScanListRect.left);
+    EXPECT_EQ(look.listRect.left, kWrittenList.left);
+    EXPECT_EQ(look.listRect.top, kWrittenList.top);
+    EXPECT_EQ(look.listRect.right - look.listRect.left, kWrittenList.right - kWrittenList.left);
     // Without LBS_NOINTEGRALHEIGHT the list shows whole lines only and may come out a little
     // lower than asked.
-    const int askedHeight = kScanListRect.bottom - kScanListRect.top;
+    const int askedHeight = kWrittenList.bottom - kWrittenList.top;
     EXPECT_LE(look.listRect.bottom - look.listRect.top, askedHeight);
     EXPECT_GT(look.listRect.bottom - look.listRect.top, askedHeight - 20);
     EXPECT_TRUE(look.statusHasText);
+    EXPECT_TRUE(look.statusWrong.empty())
+        << look.statusWrong.count << " pixels of the status line differ in (" << look.statusWrong.left
+        << "," << look.statusWrong.top << ")-(" << look.statusWrong.right << ","
+        << look.statusWrong.bottom << ")";
     if constexpr (kDesktop) {
         EXPECT_TRUE(look.okFound);
         EXPECT_EQ(look.okText, "OK");
@@ -452,7 +487,7 @@ TEST_F(ScanOnBed, ThePanelsScanSelectsThePortFound) {
     ASSERT_TRUE(panel.create(theInstance, frame->window(), rect));
     SendMessage(panel.control(SetupControl::BaudList), CB_SETCURSEL, 5, 0);  // 19200
     setupui::DialogWatcher watcher(GetCurrentThreadId(), kCaption, [](HWND d) {
-        if (!hasLine(listLines(GetDlgItem(d, kScanListId)), kCompletedLine)) return false;
+        if (!hasLine(listLines(GetDlgItem(d, kWrittenListId)), kCompletedLine)) return false;
         PostMessage(d, WM_COMMAND, IDOK, 0);
         return true;
     }, 120000);

@@ -20,8 +20,10 @@
 #include "setup/setup_panel.h"
 #include "shell/app_messages.h"
 #include "shell/module_values.h"
+#include "tests/display/gdi_pixels.h"
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/setup/win/setup_ui.h"
+#include "tests/setup/written_panel.h"
 #include "tests/support/sim_control.h"
 
 namespace {
@@ -117,34 +119,34 @@ TEST_F(PanelTest, EveryControlIsCreatedInOrderWithItsClassTextStyleIdAndRectangl
     std::vector<const setupui::Creation*> children;
     for (const setupui::Creation& c : created)
         if (c.parent == panel.window) children.push_back(&c);
-    ASSERT_EQ(children.size(), static_cast<size_t>(kSetupControlCount));
-    for (int i = 0; i < kSetupControlCount; ++i) {
-        const SetupControlSpec& spec = kSetupControls[i];
+    ASSERT_EQ(children.size(), static_cast<size_t>(written::kSetupControlCount));
+    for (int i = 0; i < written::kSetupControlCount; ++i) {
+        const written::Control& want = written::kSetupControls[i];
         const setupui::Creation& asked = *children[static_cast<size_t>(i)];
-        SCOPED_TRACE(spec.id());
-        EXPECT_EQ(asked.className, spec.className);
-        EXPECT_EQ(asked.text, spec.text ? spec.text : "");
-        EXPECT_EQ(asked.style, spec.style);
-        EXPECT_EQ(asked.id, spec.id());
-        const PanelRect want = spec.rect();
-        EXPECT_EQ(asked.x, want.left);
-        EXPECT_EQ(asked.y, want.top);
-        EXPECT_EQ(asked.width, want.width());
-        EXPECT_EQ(asked.height, want.height());
+        SCOPED_TRACE(want.role);
+        EXPECT_EQ(asked.className, want.className);
+        EXPECT_EQ(asked.text, want.text ? want.text : "");
+        EXPECT_EQ(asked.style, want.style);
+        EXPECT_EQ(asked.id, want.id());
+        const written::Rect place = want.rect();
+        EXPECT_EQ(asked.x, place.left);
+        EXPECT_EQ(asked.y, place.top);
+        EXPECT_EQ(asked.width, place.right - place.left);
+        EXPECT_EQ(asked.height, place.bottom - place.top);
 
-        HWND c = GetDlgItem(panel.window, spec.id());
+        HWND c = GetDlgItem(panel.window, want.id());
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c, asked.window);
-        EXPECT_EQ(c, control(spec.role));
-        if (spec.text) {
-            EXPECT_EQ(textOf(c), spec.text);
+        EXPECT_EQ(c, control(static_cast<SetupControl>(i)));
+        if (want.text) {
+            EXPECT_EQ(textOf(c), want.text);
         }
         RECT r;
         GetWindowRect(c, &r);
         MapWindowPoints(nullptr, panel.window, reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.left, want.left);
-        EXPECT_EQ(r.top, want.top);
-        EXPECT_EQ(r.right - r.left, want.width());
+        EXPECT_EQ(r.left, place.left);
+        EXPECT_EQ(r.top, place.top);
+        EXPECT_EQ(r.right - r.left, place.right - place.left);
     }
 }
 
@@ -258,7 +260,7 @@ TEST_F(PanelShown, LabelsAreRightAlignedAndTheSeparatorIsOneGreyRow) {
     const COLORREF background = kPocketPc ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(pixelAt(panel.window, 2, 60), background);
     // Each label's text ends at its rectangle's right edge and is clipped to the rectangle.
-    for (const PanelLabel& label : kSetupLabels) {
+    for (const written::Label& label : written::kSetupLabels) {
         int rightmost = -1;
         bool outside = false;
         for (int y = label.rect.top; y < label.rect.bottom; ++y) {
@@ -270,6 +272,28 @@ TEST_F(PanelShown, LabelsAreRightAlignedAndTheSeparatorIsOneGreyRow) {
         EXPECT_GT(rightmost, label.rect.right - 6) << label.text;
         EXPECT_FALSE(outside) << label.text;
     }
+}
+
+// The labels' texts in their places: the panel's pixels left of the lists and above the
+// buttons hold the two labels and nothing else, as drawn here the long way in the panel's
+// default font over its background.
+TEST_F(PanelShown, LabelsReadAsWrittenInTheirPlaces) {
+    constexpr int kWidth = 80, kHeight = 60;
+    HDC dc = GetDC(panel.window);
+    Surface shown(dc, kWidth, kHeight);
+    BitBlt(shown.dc(), 0, 0, kWidth, kHeight, dc, 0, 0, SRCCOPY);
+    Surface want(dc, kWidth, kHeight);
+    ReleaseDC(panel.window, dc);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    want.fill(kPocketPc ? 0xFFFFFFu : rgbValue(GetRValue(face), GetGValue(face), GetBValue(face)));
+    SetBkMode(want.dc(), TRANSPARENT);
+    for (const written::Label& label : written::kSetupLabels) {
+        RECT r = {label.rect.left, label.rect.top, label.rect.right, label.rect.bottom};
+        DrawText(want.dc(), windowString(label.text).c_str(), -1, &r, DT_SINGLELINE | DT_RIGHT);
+    }
+    const Box wrong = differences(shown.read(), want.read(), 0, 0, kWidth, kHeight);
+    EXPECT_TRUE(wrong.empty()) << wrong.count << " pixels differ in (" << wrong.left << ","
+                               << wrong.top << ")-(" << wrong.right << "," << wrong.bottom << ")";
 }
 
 // What a window shows in its client area now, read back from the screen in one copy.
