@@ -13,6 +13,7 @@
 #include "nmea/nmea_decoder.h"
 #include "tests/display/png_file.h"
 #include "tests/pocketpc/win/pocket_ui.h"
+#include "tests/support/program_resources.h"
 #include "tests/support/sim_control.h"
 
 using namespace pocketui;
@@ -456,54 +457,13 @@ TEST_F(PocketProgram, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
 
 namespace {
 
-struct LoadedProgram {
-    LoadedProgram() {
-        std::wstring path;
-        for (const char* p = ORBISK_POCKET_PROGRAM; *p; ++p)
-            path.push_back(*p == '/' ? L'\\' : static_cast<wchar_t>(*p));
-        module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    }
-    ~LoadedProgram() {
-        if (module) FreeLibrary(module);
-    }
-    // The resource's bytes in language 1028, or none.
-    std::vector<std::uint8_t> bytes(const wchar_t* type, int id) const {
-        HRSRC found = FindResourceExW(module, type, MAKEINTRESOURCEW(id),
-                                      MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL));
-        if (!found) return {};
-        const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found)));
-        return std::vector<std::uint8_t>(data, data + SizeofResource(module, found));
-    }
-    std::vector<WORD> languages(const wchar_t* type, int id) const {
-        std::vector<WORD> found;
-        EnumResourceLanguagesW(module, type, MAKEINTRESOURCEW(id), &LoadedProgram::collect,
-                               reinterpret_cast<LONG_PTR>(&found));
-        return found;
-    }
-    static BOOL CALLBACK collect(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR list) {
-        reinterpret_cast<std::vector<WORD>*>(list)->push_back(language);
-        return TRUE;
-    }
-    HMODULE module = nullptr;
-};
-
-std::uint16_t wordAt(const std::vector<std::uint8_t>& b, size_t i) {
-    return static_cast<std::uint16_t>(b[2 * i] | b[2 * i + 1] << 8);
-}
-
-std::string stringOf(HMODULE module, UINT id) {
-    wchar_t text[300] = {};
-    LoadStringW(module, id, text, 299);
-    std::string s;
-    for (const wchar_t* p = text; *p; ++p) s.push_back(static_cast<char>(*p));
-    return s;
-}
+using programresources::wordAt;
 
 }  // namespace
 
 TEST(PocketProgramResources, AreThoseTheShellAndTheFrameLookForInLanguage1028) {
-    LoadedProgram program;
-    ASSERT_NE(program.module, nullptr);
+    programresources::Program program(ORBISK_POCKET_PROGRAM);
+    ASSERT_TRUE(program.loaded());
     const WORD traditionalChinese = 1028;
     struct Wanted {
         const wchar_t* type;
@@ -516,9 +476,14 @@ TEST(PocketProgramResources, AreThoseTheShellAndTheFrameLookForInLanguage1028) {
         EXPECT_EQ(program.languages(w.type, w.id), std::vector<WORD>{traditionalChinese})
             << reinterpret_cast<UINT_PTR>(w.type) << " " << w.id;
     }
-    EXPECT_EQ(stringOf(program.module, 101), "OrbiskClass");
-    EXPECT_EQ(stringOf(program.module, 102), "Orbisk");
-    EXPECT_EQ(stringOf(program.module, 40010), "Tools");
+    // And nothing else in another language.
+    const std::vector<programresources::Entry> all = program.everything();
+    EXPECT_GE(all.size(), 9u);
+    for (const programresources::Entry& e : all)
+        EXPECT_EQ(e.language, traditionalChinese) << "type " << e.type << " name " << e.name;
+    EXPECT_EQ(program.string(101), "OrbiskClass");
+    EXPECT_EQ(program.string(102), "Orbisk");
+    EXPECT_EQ(program.string(40010), "Tools");
 
     // The menu-bar description: nine 16-bit words.
     const auto bar = program.bytes(RT_RCDATA, 103);
@@ -527,7 +492,7 @@ TEST(PocketProgramResources, AreThoseTheShellAndTheFrameLookForInLanguage1028) {
     for (size_t i = 0; i < 9; ++i) EXPECT_EQ(wordAt(bar, i), words[i]) << "word " << i + 1;
 
     // Menu 103: one pop-up, "Tools": "About..." 40001, a separator, "Exit" 40005.
-    HMENU menu = LoadMenuW(program.module, MAKEINTRESOURCEW(103));
+    HMENU menu = LoadMenuW(program.handle(), MAKEINTRESOURCEW(103));
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(GetMenuItemCount(menu), 1);
     wchar_t text[64] = {};
