@@ -45,6 +45,34 @@ TEST(ThreadWait, LeavesPostedMessagesQueued) {
     CloseHandle(thread);
 }
 
+// A send already pending when the wait begins, and already seen by a look at the queue that
+// did not deliver it, is served too. The sender gives up after five seconds, so a wait that
+// missed it would end only then, with the send unserved.
+TEST(ThreadWait, ServesASendThatWasPendingAndSeenBeforeTheWait) {
+    ui::LogList log;
+    struct Late {
+        HWND list;
+        std::atomic<bool> served{false};
+        static DWORD WINAPI run(void* p) {
+            auto* s = static_cast<Late*>(p);
+            DWORD_PTR result = 0;
+            s->served = SendMessageTimeout(s->list, LB_ADDSTRING, 0,
+                                           reinterpret_cast<LPARAM>(TEXT("line")), SMTO_NORMAL,
+                                           5000, &result) != 0;
+            return 0;
+        }
+    } late{log.list()};
+    HANDLE thread = CreateThread(nullptr, 0, &Late::run, &late, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const DWORD start = GetTickCount();
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && GetTickCount() - start < 3000)
+        Sleep(1);
+    EXPECT_TRUE(waitForThreadServingMessages(thread));
+    EXPECT_TRUE(late.served.load());
+    EXPECT_EQ(log.count(), 1);
+    CloseHandle(thread);
+}
+
 TEST(ThreadWait, RefusesANullHandle) { EXPECT_FALSE(waitForThreadServingMessages(nullptr)); }
 
 // A bounded wait gives up on a thread that runs on, still serving what is sent meanwhile.
