@@ -492,6 +492,92 @@ TEST_F(BedEngineTest, ListenerThatReopensOrClosesOnTheClosedReportChangesNothing
     engine->close();
 }
 
+// A window for the port to log into. Every message it gets while `onMessage` is set calls it
+// first, and all of them get the default procedure.
+class LogWindow {
+public:
+    LogWindow() {
+        static ATOM registered = [] {
+            WNDCLASS wc = {};
+            wc.lpfnWndProc = &LogWindow::procedure;
+            wc.hInstance = GetModuleHandle(nullptr);
+            wc.lpszClassName = TEXT("OrbiskEngineTestLog");
+            return RegisterClass(&wc);
+        }();
+        (void)registered;
+        window = CreateWindowEx(0, TEXT("OrbiskEngineTestLog"), TEXT(""), WS_POPUP, 0, 0, 1, 1,
+                                nullptr, nullptr, GetModuleHandle(nullptr), this);
+    }
+    ~LogWindow() { DestroyWindow(window); }
+    LogWindow(const LogWindow&) = delete;
+    LogWindow& operator=(const LogWindow&) = delete;
+
+    HWND window = nullptr;
+    std::function<void()> onMessage;
+
+private:
+    static LRESULT CALLBACK procedure(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE)
+            SetWindowLongPtr(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(
+                                                   reinterpret_cast<CREATESTRUCT*>(lParam)->lpCreateParams));
+        auto* self = reinterpret_cast<LogWindow*>(GetWindowLongPtr(w, GWLP_USERDATA));
+        if (self && self->onMessage) self->onMessage();
+        return DefWindowProc(w, message, wParam, lParam);
+    }
+};
+
+// Closing the port hands the lines it decoded but did not log yet to its log window, after
+// the engine has let go of the port. A handler run there that opens again is inside the
+// close: the open fails (-1), and the close still ends with no port held.
+TEST_F(BedEngineTest, AnOpenFromAHandlerRunInsideThePortsCloseFails) {
+    ASSERT_TRUE(port("scenario rate=115200 fast"));
+    LogWindow log;
+    ASSERT_EQ(engine->open(kPortName.c_str(), 115200, 0), 1);
+    engine->port()->logWindow = log.window;
+    ASSERT_TRUE(pumpUntil([&] { return engine->report.state == ReportFix; }));
+    // Nothing served meanwhile: the lines that come in stay waiting for the log.
+    Sleep(300);
+    int calls = 0;
+    std::int32_t result = 99;
+    log.onMessage = [&] {
+        if (calls++ == 0) result = engine->open(kPortName.c_str(), 115200, 0);
+    };
+    engine->close();
+    log.onMessage = nullptr;
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(engine->port(), nullptr);
+    EXPECT_EQ(engine->isOpen(), 0);
+    // And the engine opens normally afterwards.
+    ASSERT_EQ(engine->open(kPortName.c_str(), 115200, 0), 1);
+    engine->close();
+}
+
+// The frames close the engine before they delete it; one deleted with its port still open,
+// while fixes stream in, lets the port and the reader thread go all the same, and tells nobody.
+TEST_F(BedEngineTest, DeletingAnEngineWithItsPortOpenLetsThePortAndItsThreadGo) {
+    ASSERT_TRUE(port("scenario rate=115200 fast"));
+    // One connection first, so that whatever threads the system keeps after the first use of a
+    // serial port are there before counting.
+    ASSERT_EQ(engine->open(kPortName.c_str(), 115200, 0), 1);
+    engine->close();
+    pumpFor(200);
+    const int threadsBefore = threadsInProcess();
+
+    Listener a(nullptr);
+    ASSERT_EQ(engine->addListener(a.window), 1);
+    ASSERT_EQ(engine->open(kPortName.c_str(), 115200, 0), 1);
+    ASSERT_TRUE(pumpUntil([&] { return a.fixes >= 2; }));
+    engine.reset();
+
+    EXPECT_TRUE(pumpUntil([&] { return threadsInProcess() <= threadsBefore; }, 5000))
+        << threadsInProcess() << " threads, " << threadsBefore << " before the open";
+    EXPECT_TRUE(pumpUntil([&] { return SimControl::status(kPort, "open") == "0"; }, 5000));
+    const long updates = a.updates;
+    pumpFor(300);
+    EXPECT_EQ(a.updates, updates);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Real recorded receiver output
 
