@@ -10,8 +10,9 @@
 
 namespace {
 
-// Desktop: a child of the frame. Pocket PC: visible only, with the tab control as parent
-// (the layer makes it the child it is on the device).
+// Desktop: a child of the frame. Pocket PC: visible only, with the tab control as parent, as
+// on the device. On Win32 a page inside the tab control needs WS_CHILD, which the layer's
+// ceWindowStyle adds, so the page comes out WS_CHILD | WS_VISIBLE.
 constexpr DWORD kPanelStyle = kPocketPc ? WS_VISIBLE : (WS_CHILD | WS_VISIBLE);
 
 // The event that makes each update count as user activity on the device: a silent key-down of

@@ -101,6 +101,10 @@ inline constexpr bool isCheckBox(SetupControl role) {
 // The panel's window identity.
 inline constexpr const char* kSetupClassName = "GpsSetupWndClass";
 inline constexpr const char* kSetupWindowName = "GpsSetupWnd";
+// The Pocket PC page asks for WS_VISIBLE alone, as on the device, where a window made under
+// the tab control is that control's child. Win32 would make it an owned top-level window
+// instead: a page inside the tab control needs WS_CHILD there, which ceWindowStyle adds when
+// the panel is created, so the page comes out WS_CHILD | WS_VISIBLE.
 inline constexpr std::uint32_t kSetupPanelStyle =
     kPocketPc ? setupstyle::kPocketPanel : setupstyle::kDesktopPanel;
 
