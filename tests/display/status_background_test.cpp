@@ -86,24 +86,28 @@ Ink inkIn(const Canvas& p, int left, int top, int right, int bottom) {
 }
 
 TEST_F(Background, CaptionsSitInTheirRows) {
+    // The first and last row of caption ink in each row of captions.
     const struct {
         int left, right, top, bottom;
     } rows[] = {
-        {150, 239, 0, 12},     // Date: rows 3-11
-        {150, 239, 28, 38},    // Time: rows 29-37
-        {150, 239, 58, 70},    // Longitude: rows 59-69
-        {150, 239, 88, 98},    // Latitude: rows 89-97
-        {150, 184, 119, 132},  // Dop: rows 120-131, left of its value at x 185
-        {0, 64, 209, 222},     // Direction: rows 210-221, left of its value at x 65
-        {120, 174, 209, 222},  // Speed:
-        {0, 64, 226, 239},     // Altitude: rows 227-238
-        {120, 174, 226, 239},  // PDop:
+        {150, 239, 3, 11},     // Date:
+        {150, 239, 29, 37},    // Time:
+        {150, 239, 59, 69},    // Longitude:
+        {150, 239, 89, 97},    // Latitude:
+        {150, 184, 120, 131},  // Dop:, left of its value at x 185
+        {0, 174, 210, 221},    // Direction: and Speed:, left of their values at x 65 and 175
+        {0, 174, 227, 238},    // Altitude: and PDop:
     };
     for (const auto& r : rows) {
-        Ink ink = inkIn(p(), r.left, r.top, r.right, r.bottom);
-        EXPECT_GT(ink.top, r.top) << r.top;
-        EXPECT_LT(ink.bottom, r.bottom) << r.top;
+        Ink ink = inkIn(p(), r.left, r.top - 3, r.right, r.bottom + 3);
+        EXPECT_EQ(ink.top, r.top) << r.top;
+        EXPECT_EQ(ink.bottom, r.bottom) << r.top;
         EXPECT_LE(ink.right, r.right);
+    }
+    // Each lower caption on its own side of its row.
+    for (int top : {210, 227}) {
+        EXPECT_LT(inkIn(p(), 0, top, 64, top + 11).right, 65) << top;
+        EXPECT_GE(inkIn(p(), 120, top, 174, top + 11).left, 120) << top;
     }
     // Between the rows there is no ink at all: values go there.
     for (int y : {12, 13, 20, 26, 38, 45, 70, 80, 98, 105, 132, 140})

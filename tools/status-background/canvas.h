@@ -46,12 +46,12 @@ private:
     std::vector<Colour> pixels;
 };
 
-// Our own pixel font, drawn crisp: capitals 9 pixels high, x-height 6, descenders 2, one
-// pixel between letters. It holds the characters the captions use.
+// Our own pixel font, drawn crisp: capitals 9 pixels high, x-height 6, descenders up to 3
+// (p 3, g 2), one pixel between letters. It holds the characters the captions use.
 int captionTextWidth(const char* text);
 void drawCaption(Canvas& canvas, int x, int top, const char* text, const Colour& c);
 inline constexpr int kCaptionCapHeight = 9;
-inline constexpr int kCaptionDescent = 2;
+inline constexpr int kCaptionDescent = 3;
 
 // The compass letters N, E, S and W, 5 x 7, for the boxes of the sky plot.
 void drawCompassLetter(Canvas& canvas, int x, int top, char letter, const Colour& c);

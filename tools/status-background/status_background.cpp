@@ -16,12 +16,12 @@ const CaptionPlacement kStatusCaptions[] = {
     {"Longitude:", CaptionPlacement::kFromLeft, 154, 59},
     {"Latitude:", CaptionPlacement::kFromLeft, 154, 89},
     {"Dop:", CaptionPlacement::kFromLeft, 154, 120},
-    // The lower captions end four pixels before the value beside them (x 65 and x 175), on
-    // the value's baseline.
+    // The lower captions end four pixels before the value beside them (x 65 and x 175), in
+    // rows 210-221 and 227-238 with their descenders.
     {"Direction:", CaptionPlacement::kToRight, 61, 210},
     {"Speed:", CaptionPlacement::kToRight, 171, 210},
-    {"Altitude:", CaptionPlacement::kToRight, 61, 228},
-    {"PDop:", CaptionPlacement::kToRight, 171, 228},
+    {"Altitude:", CaptionPlacement::kToRight, 61, 227},
+    {"PDop:", CaptionPlacement::kToRight, 171, 227},
 };
 
 int captionLeft(const CaptionPlacement& caption) {
