@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -316,6 +318,53 @@ TEST_F(Renderer, TheWholeViewOfAFixWithoutSatellites) {
     EXPECT_TRUE(wrong.empty()) << wrong.count << " pixels differ, first row " << wrong.top;
 }
 
+// Run by the zone tests (tests/display/CMakeLists.txt), which set TZ for Wine and name the
+// zone in ORBISK_TEST_ZONE; skipped in the plain run. The zones keep no summer time, so the
+// offsets hold all year.
+class TimeZone : public Renderer {};
+
+TEST_F(TimeZone, TheViewShowsTheFixTimeInTheComputersZone) {
+    const char* zone = std::getenv("ORBISK_TEST_ZONE");
+    if (!zone) GTEST_SKIP() << "run by the zone tests with TZ set";
+    struct Shown {
+        SYSTEMTIME utc;
+        const char *date, *time;
+    };
+    const struct {
+        const char* zone;
+        long bias;  // minutes, UTC = local + bias
+        Shown shown[2];
+    } zones[] = {
+        {"CST-8", -480,  // Taipei, east
+         {{{2004, 11, 0, 19, 12, 34, 56, 0}, "2004/11/19", "20:34:56"},
+          {{2004, 11, 0, 19, 23, 59, 30, 0}, "2004/11/20", "07:59:30"}}},
+        {"COT5", 300,  // Bogota, west
+         {{{2004, 11, 0, 19, 12, 34, 56, 0}, "2004/11/19", "07:34:56"},
+          {{2005, 1, 0, 1, 3, 0, 0, 0}, "2004/12/31", "22:00:00"}}},
+        {"IST-5:30", -330,  // India, a half-hour offset
+         {{{2004, 11, 0, 19, 12, 34, 56, 0}, "2004/11/19", "18:04:56"},
+          {{2004, 11, 0, 19, 23, 59, 30, 0}, "2004/11/20", "05:29:30"}}},
+    };
+    for (const auto& z : zones) {
+        if (std::strcmp(z.zone, zone) != 0) continue;
+        // Wine takes the zone from TZ: the system reports its offset.
+        TIME_ZONE_INFORMATION info = {};
+        ASSERT_NE(GetTimeZoneInformation(&info), TIME_ZONE_ID_INVALID);
+        ASSERT_EQ(info.Bias, z.bias) << zone;
+        for (const Shown& shown : z.shown) {
+            GpsFix fix = fixWithTime();
+            fix.utc = shown.utc;
+            Pixels drawn = compose(fix);
+            Pixels want = backgroundWithTexts({{shown.date, statusFieldRect(kDateField)},
+                                               {shown.time, statusFieldRect(kTimeField)}});
+            EXPECT_TRUE(sameIn(drawn, want, statusFieldRect(kDateField))) << zone << " " << shown.date;
+            EXPECT_TRUE(sameIn(drawn, want, statusFieldRect(kTimeField))) << zone << " " << shown.time;
+        }
+        return;
+    }
+    FAIL() << "no table for " << zone;
+}
+
 TEST_F(Renderer, AnInvalidFixTimeShowsTheComputersClock) {
     GpsFix fix = fixWithTime();
     fix.utc = {};  // before the first RMC
@@ -454,6 +503,71 @@ TEST_F(Renderer, ACorruptSignalFigureDrawsNoBarThroughTheSky) {
         Box wrong = differences(corrupt, weak, 0, 0, kWindowWidth, kWindowHeight);
         EXPECT_GE(wrong.top, 170) << snr;
         EXPECT_LE(wrong.bottom, 184) << snr;
+    }
+}
+
+TEST_F(Renderer, TextColoursOfDotsAndFigures) {
+    // A used and an unused satellite high in the sky, where the globe under the dots has no
+    // white, each with a bar that reaches above its figure (snr 40: 27 or 30 pixels).
+    GpsFix fix = fixWithTime();
+    fix.satellitesInView = 2;
+    fix.satellites[0] = {5, 65, 45, 40};
+    fix.satellites[1] = {7, 65, 315, 40};
+    fix.usedPrn[0] = 5;
+    Pixels p = compose(fix);
+    auto count = [&](int left, int top, int right, int bottom, std::uint32_t colour) {
+        return boxOf(p, left, top, right, bottom, [&](int x, int y) { return p.at(x, y) == colour; }).count;
+    };
+    const std::uint32_t white = rgbValue(255, 255, 255), black = rgbValue(0, 0, 0);
+    // The numbers in both dots are white: the dots sit around x 90 and x 65, rows 52 to 68.
+    EXPECT_GT(count(80, 50, 101, 70, white), 0) << "used dot";
+    EXPECT_GT(count(55, 50, 76, 70, white), 0) << "unused dot";
+    // The figure is white on the used satellite's blue bar, black on the other's white one.
+    EXPECT_GT(count(2, 170, 16, 185, white), 0) << "used figure";
+    EXPECT_EQ(count(2, 170, 16, 185, black), 0) << "used figure";
+    EXPECT_GT(count(22, 170, 36, 185, black), 0) << "unused figure";
+    // Labels under the slots are black.
+    EXPECT_GT(count(0, 186, 20, 203, black), 0) << "label";
+}
+
+TEST_F(Renderer, APrnOfThreeDigitsShowsItsFirstTwoInTheDot) {
+    for (int prn : {120, 138}) {
+        GpsFix fix = fixWithTime();
+        fix.satellitesInView = 1;
+        fix.satellites[0] = {prn, 65, 45, 0};
+        Pixels drawn = compose(fix);
+        fix.satellitesInView = 0;
+        Pixels without = compose(fix);
+
+        // The dot as the view places it: centred on the sky position, sized by the whole
+        // label, with only the first two digits drawn in it.
+        const std::string label = std::to_string(prn), inDot = label.substr(0, 2);
+        SIZE extent = labelExtent(label.c_str());
+        const double radius = (90 - 65) * 0.7, angle = 45 * 0.017453333333333335;
+        const int x = static_cast<int>(78 + radius * std::sin(angle));
+        const int y = static_cast<int>(73 - radius * std::cos(angle));
+        const int halfWidth = (kPocketPc ? extent.cy : extent.cx) / 2, halfHeight = extent.cy / 2;
+        Surface want(windowDc, kWindowWidth, kWindowHeight);
+        want.put(without);
+        HGDIOBJ original = GetCurrentObject(want.dc(), OBJ_FONT);
+        HFONT font = selectViewFont(want.dc());
+        SetBkMode(want.dc(), TRANSPARENT);
+        SetTextColor(want.dc(), RGB(255, 255, 255));
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        HGDIOBJ oldBrush = SelectObject(want.dc(), red);
+        Ellipse(want.dc(), x - halfWidth - 1, y - halfHeight - 1, x + halfWidth + 1, y + halfHeight + 1);
+        SelectObject(want.dc(), oldBrush);
+        DeleteObject(red);
+        std::basic_string<TCHAR> two = windowString(inDot.c_str());
+        ExtTextOut(want.dc(), x - extent.cx / 2, y - extent.cy / 2, 0, nullptr, two.c_str(), 2, nullptr);
+        SelectObject(want.dc(), original);
+        if (font) DeleteObject(font);
+
+        Box wrong = differences(drawn, want.read(), 0, 0, kWindowWidth, 149);
+        EXPECT_TRUE(wrong.empty()) << prn << ": " << wrong.count << " pixels differ";
+        // The label under the slot has all three digits.
+        ViewRect slot = {0, 186, extent.cx, 186 + extent.cy};
+        EXPECT_TRUE(sameIn(drawn, backgroundWithTexts({{label, slot}}), slot)) << prn;
     }
 }
 
