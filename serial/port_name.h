@@ -2,6 +2,7 @@
 // the Pocket PC program by UTF-16 ones; both keep the name in a small fixed array.
 #pragma once
 
+#include <initializer_list>
 #include <type_traits>
 
 #include "base/variant.h"
@@ -36,3 +37,35 @@ void assignAsciiPortName(Char (&target)[Capacity], const char* ascii) {
         target[i] = static_cast<Char>(static_cast<unsigned char>(ascii[i]));
     target[i] = 0;
 }
+
+// Room for the name a port's device is opened by: "\\.\" and the port name.
+inline constexpr int kDevicePathCapacity = kPortNameCapacity + 4;
+
+// The name `open` passes to the platform for the port name `name`. Desktop Windows knows only
+// COM1 to COM9 by their plain names ("COM10:" opens nothing), while "\\.\COMn" opens every
+// port, so the desktop opens a name "COMn" or "COMn:" (n one or more digits, any case) as
+// "\\.\COMn". Every other name, and every name on Pocket PC, is opened as it stands. Only
+// the opening uses this form; the port name itself, and every text shown, stays "COMn:".
+template <class Char, int NameCapacity, int PathCapacity>
+void devicePathFor(const Char (&name)[NameCapacity], Char (&path)[PathCapacity]) {
+    static_assert(PathCapacity >= NameCapacity + 4, "room for the prefix and the whole name");
+    auto upper = [](Char c) { return c >= 'a' && c <= 'z' ? static_cast<Char>(c - 'a' + 'A') : c; };
+    int length = 0;
+    while (length < NameCapacity - 1 && name[length] != 0) ++length;
+    int digitsEnd = 3;
+    bool numberedCom = length > 3 && upper(name[0]) == 'C' && upper(name[1]) == 'O' &&
+                       upper(name[2]) == 'M';
+    while (numberedCom && digitsEnd < length && name[digitsEnd] >= '0' && name[digitsEnd] <= '9')
+        ++digitsEnd;
+    numberedCom = numberedCom && digitsEnd > 3 &&
+                  (digitsEnd == length || (digitsEnd == length - 1 && name[digitsEnd] == ':'));
+    int at = 0;
+    int copied = length;
+    if (kDesktop && numberedCom) {
+        for (char c : {'\\', '\\', '.', '\\'}) path[at++] = static_cast<Char>(c);
+        copied = digitsEnd;
+    }
+    for (int i = 0; i < copied; ++i) path[at++] = name[i];
+    path[at] = 0;
+}
+

@@ -4,8 +4,11 @@
 
 #include "base/variant.h"
 #include "celayer/ce_serial.h"
-#include "serial/baud_rate.h"
+#include "serial/line_framing.h"
 #include "serial/thread_wait.h"
+
+static_assert(kNoParityCode == NOPARITY && kOneStopBitCode == ONESTOPBIT,
+              "the framing rule speaks the platform's codes");
 
 // The device is opened by the name type the program's platform calls take.
 static_assert(std::is_same_v<TCHAR, PortNameChar>, "port names use the program's text calls");
@@ -38,8 +41,10 @@ int SerialPort::open() {
     if (isOpen.load() || readerThread || handle) return 0;
     if (portName[0] == 0) return 0;
 
-    HANDLE device = CreateFile(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               0, nullptr);
+    PortNameChar devicePath[kDevicePathCapacity];
+    devicePathFor(portName, devicePath);
+    HANDLE device = CreateFile(devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     if (device == INVALID_HANDLE_VALUE) return 0;
     handle = device;
 
@@ -73,14 +78,20 @@ int SerialPort::configure() {
     DCB settings = {};
     settings.DCBlength = sizeof settings;
     if (!GetCommState(handle, &settings)) return 0;
-    settings.fBinary = TRUE;
-    settings.ByteSize = dataBits;
-    if (parity == 'N') {
-        settings.fParity = FALSE;
-        settings.Parity = NOPARITY;
-    }
-    if (stopBits == 1) settings.StopBits = ONESTOPBIT;
-    settings.BaudRate = static_cast<DWORD>(appliedBaudRate(baudRate));
+    LineFraming framing;
+    framing.binary = settings.fBinary != 0;
+    framing.byteSize = settings.ByteSize;
+    framing.parityChecking = settings.fParity != 0;
+    framing.parity = settings.Parity;
+    framing.stopBits = settings.StopBits;
+    framing.baudRate = settings.BaudRate;
+    applyRequestedFraming(framing, baudRate, parity, dataBits, stopBits);
+    settings.fBinary = framing.binary ? TRUE : FALSE;
+    settings.ByteSize = framing.byteSize;
+    settings.fParity = framing.parityChecking ? TRUE : FALSE;
+    settings.Parity = framing.parity;
+    settings.StopBits = framing.stopBits;
+    settings.BaudRate = framing.baudRate;
     if (!SetCommState(handle, &settings)) return 0;
 
     COMMTIMEOUTS timeouts = {};

@@ -172,6 +172,27 @@ protected:
         EXPECT_EQ(code, 0u);
     }
 
+    // Waits until the screen under the status panel equals the view of one of the last
+    // seconds' fixes of `scenario`; `shown` is the last screen, `utc` the matched second.
+    static bool showsScenario(const Screen& s, const gpssim::Scenario& scenario,
+                              ExpectedView& expected, int width, int height, Pixels& shown,
+                              std::int64_t& utc) {
+        return driver::waitUntil(
+            [&] {
+                shown = driver::clientPixels(s.status, width, height);
+                const std::int64_t now = unixNow();
+                for (std::int64_t t = now + 2; t >= now - 5; --t) {
+                    GpsFix fix = ExpectedView::fixAt(scenario, t);
+                    if (expected.draw(&fix) == shown) {
+                        utc = t;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15000);
+    }
+
     static bool openReceiver(const Screen& s) {
         driver::click(s.button("Open GPS"));
         return driver::waitUntil([&] { return s.button("Close GPS") != nullptr; }, 10000);
@@ -253,20 +274,7 @@ TEST_F(DesktopEndToEnd, ScanOpenWatchHotStartCloseAndExit) {
     ExpectedView expected(viewWidth, viewHeight);
     Pixels shown;
     std::int64_t shownUtc = 0;
-    const bool matched = driver::waitUntil(
-        [&] {
-            shown = driver::clientPixels(s.status, viewWidth, viewHeight);
-            const std::int64_t now = unixNow();
-            for (std::int64_t t = now + 2; t >= now - 5; --t) {
-                GpsFix fix = ExpectedView::fixAt(scenario, t);
-                if (expected.draw(&fix) == shown) {
-                    shownUtc = t;
-                    return true;
-                }
-            }
-            return false;
-        },
-        15000);
+    const bool matched = showsScenario(s, scenario, expected, viewWidth, viewHeight, shown, shownUtc);
     writePng(ORBISK_TEST_OUTPUT_DIR "/desktop-status-view.png", shown.width, shown.height,
              shown.values);
     if (!matched) {
@@ -331,6 +339,45 @@ TEST_F(DesktopEndToEnd, ScanOpenWatchHotStartCloseAndExit) {
     EXPECT_TRUE(driver::clientPixels(s.status, viewWidth, viewHeight) == expected.draw(nullptr));
 
     // File, Exit.
+    exitByMenu(program, s);
+}
+
+// A receiver on COM10, a number desktop Windows opens only by its device name ("\\.\COM10"):
+// the scan finds it, the port list shows "COM10:", and Open GPS shows its fixes.
+TEST_F(DesktopEndToEnd, AReceiverOnCom10IsFoundAndShown) {
+    const std::int64_t now = unixNow();
+    const std::int64_t start = now - 120;
+    onlyReceiverOn("COM10", "scenario rate=4800 seed=" + std::to_string(kSeed) + " start=" +
+                                isoUtc(start) + " clock=" + isoUtc(now));
+    gpssim::Scenario scenario(kSeed, start);
+    Program program;
+    const Screen s = launch(program);
+    ASSERT_NE(s.status, nullptr);
+
+    driver::click(s.button("Scan..."));
+    HWND scan = program.waitForTopWindow("#32770", "GPS Scanning");
+    ASSERT_NE(scan, nullptr);
+    HWND scanList = driver::childWithId(scan, kScanList);
+    ASSERT_TRUE(driver::waitUntil(
+        [&] { return contains(driver::listLines(scanList), "Scan completed."); }, 30000));
+    const std::vector<std::string> scanLines = driver::listLines(scanList);
+    ASSERT_EQ(scanLines.size(), 11u);
+    EXPECT_EQ(scanLines[8], "Scan COM9...(Open failed)");
+    EXPECT_EQ(scanLines[9], "Scan COM10...Found GPS!");
+    driver::click(driver::childWithId(scan, IDOK));
+    ASSERT_TRUE(driver::waitUntil([&] { return !IsWindow(scan); }));
+    EXPECT_EQ(driver::comboSelection(s.portList()), "COM10:");
+
+    ASSERT_TRUE(openReceiver(s));
+    EXPECT_EQ(SimControl::status("COM10", "open"), "1");
+    const RECT statusRect = driver::rectInParent(s.status);
+    const int width = statusRect.right - statusRect.left;
+    const int height = statusRect.bottom - statusRect.top;
+    ExpectedView expected(width, height);
+    Pixels shown;
+    std::int64_t shownUtc = 0;
+    EXPECT_TRUE(showsScenario(s, scenario, expected, width, height, shown, shownUtc))
+        << "the status view never showed the receiver on COM10";
     exitByMenu(program, s);
 }
 

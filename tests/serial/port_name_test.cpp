@@ -53,4 +53,43 @@ TEST_F(PortNameFixture, NamesThatDoNotFitAreRefusedAndLeaveNoName) {
     for (auto c : guarded.guard) EXPECT_EQ(c, static_cast<PortNameChar>('#'));
 }
 
+// The name each program opens a port's device by: the desktop takes every numbered COM port
+// by its "\\.\" name, the only one under which COM10 and above open; Pocket PC keeps "COMn:".
+TEST(DevicePath, DesktopOpensNumberedComPortsByTheirDeviceNames) {
+    struct Case {
+        const char* name;
+        const char* desktop;
+        const char* pocket;
+    } cases[] = {
+        {"COM1:", "\\\\.\\COM1", "COM1:"},
+        {"COM9:", "\\\\.\\COM9", "COM9:"},
+        {"COM10:", "\\\\.\\COM10", "COM10:"},
+        {"COM11:", "\\\\.\\COM11", "COM11:"},
+        {"COM3", "\\\\.\\COM3", "COM3"},
+        {"com4:", "\\\\.\\com4", "com4:"},
+        {"COM:", "COM:", "COM:"},
+        {"COMX:", "COMX:", "COMX:"},
+        {"COM1:x", "COM1:x", "COM1:x"},
+        {"COM1::", "COM1::", "COM1::"},
+        {"NOSUCHDEV", "NOSUCHDEV", "NOSUCHDEV"},
+        {"\\\\.\\COM5", "\\\\.\\COM5", "\\\\.\\COM5"},
+    };
+    for (const Case& c : cases) {
+        PortNameChar name[kPortNameCapacity];
+        assignAsciiPortName(name, c.name);
+        ASSERT_EQ(Name(name), widen(c.name));
+        PortNameChar path[kDevicePathCapacity];
+        devicePathFor(name, path);
+        EXPECT_EQ(Name(path), widen(kPocketPc ? c.pocket : c.desktop)) << c.name;
+    }
+    // The longest name the port holds still fits with the prefix.
+    Name longest = widen(kPocketPc ? "COM123456" : "COM12345678");
+    ASSERT_EQ(longest.size(), static_cast<size_t>(kPortNameCapacity - 1));
+    PortNameChar name[kPortNameCapacity];
+    ASSERT_EQ(assignPortName(name, longest.c_str()), 1);
+    PortNameChar path[kDevicePathCapacity];
+    devicePathFor(name, path);
+    EXPECT_EQ(Name(path), kPocketPc ? longest : widen("\\\\.\\") + longest);
+}
+
 }  // namespace
