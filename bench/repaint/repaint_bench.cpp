@@ -22,6 +22,7 @@
 #include "display/status_panel.h"
 #include "display/status_renderer.h"
 #include "shell/module_values.h"
+#include "tests/display/fix_fixture.h"
 
 namespace {
 
@@ -29,20 +30,11 @@ constexpr int kRounds = 5;
 constexpr int kFramesPerRound = 2000;
 constexpr int kWidth = 240, kHeight = 260;
 
+// The fixture's fix with every text field set, its time, and twelve satellites across the
+// sky, two in three of them used.
 GpsFix benchFix() {
-    GpsFix fix{};
+    GpsFix fix = fixWithFields();
     fix.utc = {2004, 11, 0, 19, 12, 34, 56, 0};
-    fix.latHemisphere = 'N';
-    fix.latDeg = 25;
-    fix.latMin = 2;
-    fix.latSec = 12.34;
-    fix.lonHemisphere = 'E';
-    fix.lonDeg = 121;
-    fix.lonMin = 33;
-    fix.lonSec = 7.06;
-    fix.hdop = 1.2;
-    fix.pdop = 2.0;
-    fix.fixMode = '3';
     fix.course = 217;
     fix.speedKnots = 31.5;
     fix.altitude = 42.7;
