@@ -19,9 +19,10 @@
 #include "serial/log_rules.h"
 #include "serial/serial_port.h"
 
-// At most this often (about 25 times a second) does a streaming port apply its lines to the
-// list box and repaint it.
-inline constexpr DWORD kLogApplyIntervalMs = 40;
+// At most this often (ten times a second) does a streaming port apply its lines to the list
+// box and repaint it: faster than anyone reads a scrolling log, and each repaint of the list
+// costs the user-interface thread and the window server far more than its lines.
+inline constexpr DWORD kLogApplyIntervalMs = 100;
 
 class NmeaPort : public SerialPort, public NmeaDecoder {
 public:
