@@ -514,7 +514,7 @@ struct Count {
 // Counts the cycles stamped in [begin, end) whose RMC reaches the log, and keeps every cycle
 // read in `all`. The log shows lines in the order received, so once a later cycle is there an
 // earlier one still missing never came; each cycle is asked about until that is settled (or,
-// after the end, for two more seconds).
+// after the end, for two more seconds). A line the log never showed counts as lost.
 Count countDecoded(const Program& program, StampReader& stamps, std::int64_t begin, std::int64_t end,
                    std::vector<Cycle>* all) {
     Count count;
@@ -542,7 +542,8 @@ Count countDecoded(const Program& program, StampReader& stamps, std::int64_t beg
             }
         }
         if (now >= settle || (now >= end && pending.empty())) break;
-        Sleep(100);
+        // At 115200 bit/s the log's 101 entries hold about half a second of lines.
+        Sleep(25);
     }
     return count;
 }
@@ -609,12 +610,14 @@ struct Latency {
 Latency latencyOf(const std::vector<Change>& changes, const std::vector<Cycle>& cycles,
                   const TimeSignatures& signatures) {
     Latency result;
+    std::unordered_map<int, std::vector<const Cycle*>> bySecond;  // each in stamp order
+    for (const Cycle& c : cycles) bySecond[c.secondOfDay].push_back(&c);
     for (const Change& change : changes) {
         const int second = signatures.secondOf(change.signature);
         const Cycle* carrier = nullptr;
         if (second >= 0)
-            for (const Cycle& c : cycles)
-                if (c.secondOfDay == second && c.stampNs <= change.ns) carrier = &c;
+            for (const Cycle* c : bySecond[second])
+                if (c->stampNs <= change.ns) carrier = c;
         if (!carrier) {
             ++result.unrecognised;  // caught mid-copy, or something else drawn there
             continue;
