@@ -219,8 +219,8 @@ for rate in $rates; do
         rows+=("| $program | $rate | $sent | $decoded | $((sent - decoded)) | $cpu % | $bare % | $ratio | \
 $(value "$r" latency_median_ms) | $(value "$r" latency_p90_ms) | $((memory_start / 1024)).$(((memory_start % 1024) * 10 / 1024)) → \
 $((memory_end / 1024)).$(((memory_end % 1024) * 10 / 1024)) MiB |")
-        printf '   sent %s, decoded %s (%s damaged by the full queue); cpu %s %% vs bare %s %%; latency %s samples, median %s ms, p90 %s ms (min %s, max %s; %s changes, %s unrecognised; poll every %s us, p99 %s us)\n' \
-            "$sent" "$decoded" "$(value "$r" damaged)" "$cpu" "$bare" "$(value "$r" latency_samples)" \
+        printf '   sent %s, decoded %s (%s shown but not seen in the log, looked at every %s ms at worst; %s with bytes dropped by the full queue); cpu %s %% vs bare %s %%; latency %s samples, median %s ms, p90 %s ms (min %s, max %s; %s changes, %s unrecognised; poll every %s us, p99 %s us)\n' \
+            "$sent" "$decoded" "$(value "$r" not_in_log)" "$(value "$r" log_round_max_ms)" "$(value "$r" damaged)" "$cpu" "$bare" "$(value "$r" latency_samples)" \
             "$(value "$r" latency_median_ms)" "$(value "$r" latency_p90_ms)" "$(value "$r" latency_min_ms)" \
             "$(value "$r" latency_max_ms)" "$(value "$r" changes)" "$(value "$r" unrecognised)" \
             "$(value "$r" grab_median_us)" "$(value "$r" grab_p99_us)" >&2

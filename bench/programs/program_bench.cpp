@@ -14,8 +14,9 @@
 //   program-bench-<variant>.exe bare <COMn> <rate> <seconds> <run folder>
 //
 // Markers written here: started (the frame is up, or the bare loop's port is open), cpu-begin
-// and cpu-end (around the quiet pass), result (key=value lines), closed. Awaited from the
-// script: go (open the port), exit.
+// and cpu-end (around the quiet pass), result (key=value lines), closed; missing-<cycle> with
+// the log's lines for the first few cycles the log never showed. Awaited from the script: go
+// (open the port), exit.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -343,6 +344,24 @@ public:
                static_cast<LRESULT>(index) != LB_ERR;
     }
 
+    // The log's lines, for the record of a cycle it missed. Read one at a time while lines
+    // keep coming, so a batch arriving meanwhile can shift it by a few.
+    std::string logLines() const {
+        std::string out;
+        DWORD_PTR count = 0;
+        SendMessageTimeoutW(log, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count);
+        for (DWORD_PTR i = 0; i < count && static_cast<LRESULT>(count) != LB_ERR; ++i) {
+            wchar_t text[1024] = {};
+            DWORD_PTR length = 0;
+            if (!SendMessageTimeoutW(log, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, 2000, &length) || length >= 1023)
+                continue;
+            SendMessageTimeoutW(log, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+            for (const wchar_t* p = text; *p; ++p) out.push_back(static_cast<char>(*p & 0xFF));
+            out.push_back('\n');
+        }
+        return out;
+    }
+
     bool exit() {
         PostMessageA(frame, WM_COMMAND, MAKEWPARAM(controls().exitCommand, 0), 0);
         return WaitForSingleObject(process, 15000) == WAIT_OBJECT_0;
@@ -508,13 +527,16 @@ double percentile(std::vector<double> v, double q) {
 
 struct Count {
     long sent = 0, decoded = 0, damaged = 0;
+    std::vector<Cycle> missing;  // never seen in the log
+    double longestRoundMs = 0;   // between two looks at the log
     bool searchBroken = false;
 };
 
 // Counts the cycles stamped in [begin, end) whose RMC reaches the log, and keeps every cycle
 // read in `all`. The log shows lines in the order received, so once a later cycle is there an
 // earlier one still missing never came; each cycle is asked about until that is settled (or,
-// after the end, for two more seconds). A line the log never showed counts as lost.
+// after the end, for two more seconds). The log can skip a line the fix still got (a batch
+// longer than the log's 101 entries after a stall), so the caller also asks the status view.
 Count countDecoded(const Program& program, StampReader& stamps, std::int64_t begin, std::int64_t end,
                    std::vector<Cycle>* all) {
     Count count;
@@ -522,8 +544,11 @@ Count countDecoded(const Program& program, StampReader& stamps, std::int64_t beg
     if (program.logHas("$GPRMC,not a sentence")) count.searchBroken = true;
     std::deque<Cycle> pending;
     const std::int64_t settle = end + 2000000000;
+    std::int64_t previous = nowNs();
     for (;;) {
         const std::int64_t now = nowNs();
+        count.longestRoundMs = std::max(count.longestRoundMs, static_cast<double>(now - previous) / 1e6);
+        previous = now;
         for (Cycle& c : stamps.take()) {
             all->push_back(c);
             if (c.stampNs < begin || c.stampNs >= end) continue;
@@ -536,12 +561,27 @@ Count countDecoded(const Program& program, StampReader& stamps, std::int64_t beg
                 ++count.decoded;
                 pending.pop_front();
             } else if (pending.size() > 1 && program.logHas(pending.back().rmc)) {
-                pending.pop_front();  // a later one is there: this one is lost
+                // A later one is there. Asked once more, as a batch of lines may have come in
+                // between the two questions, the earlier one is there now or never came.
+                if (program.logHas(pending.front().rmc)) {
+                    ++count.decoded;
+                    pending.pop_front();
+                    continue;
+                }
+                count.missing.push_back(pending.front());
+                if (count.missing.size() <= 5) {
+                    const std::string name = "missing-" + std::to_string(pending.front().number);
+                    writeMarker(name.c_str(), pending.front().rmc + "\n--- the log:\n" + program.logLines());
+                }
+                pending.pop_front();
             } else {
                 break;
             }
         }
-        if (now >= settle || (now >= end && pending.empty())) break;
+        if (now >= settle || (now >= end && pending.empty())) {
+            count.missing.insert(count.missing.end(), pending.begin(), pending.end());
+            break;
+        }
         // At 115200 bit/s the log's 101 entries hold about half a second of lines.
         Sleep(25);
     }
@@ -574,7 +614,11 @@ struct Polling {
     double grabMedianUs = 0, grabP99Us = 0;
 };
 
-// Polls the time text on the screen until `end`, noting every change of its pixels.
+// Polls the time text on the screen until `end`, noting every change of its pixels. One look
+// every quarter of a millisecond is fine enough for a figure in milliseconds, and leaves the X
+// server (which the program draws through too) mostly to the program.
+constexpr std::int64_t kPollPeriodNs = 250000;
+
 Polling pollTimeText(const Program& program, const RECT& box, std::int64_t end) {
     Polling result;
     POINT origin = {0, 0};
@@ -582,19 +626,27 @@ Polling pollTimeText(const Program& program, const RECT& box, std::int64_t end) 
     ScreenRegion region(origin.x + box.left, origin.y + box.top, box.right - box.left, box.bottom - box.top);
     std::vector<double> gaps;
     gaps.reserve(1 << 20);
-    std::uint64_t shown = region.grab();
     std::int64_t last = nowNs();
+    std::uint64_t shown = region.grab();
+    std::int64_t lastMiddle = (last + nowNs()) / 2;  // when the previous grab looked, about
+    last = nowNs();
     for (std::int64_t now = last; now < end; now = nowNs()) {
+        while (now - last < kPollPeriodNs) {
+            YieldProcessor();
+            now = nowNs();
+        }
         const std::uint64_t signature = region.grab();
         const std::int64_t after = nowNs();
         ++result.grabs;
         if (gaps.size() < gaps.capacity()) gaps.push_back(static_cast<double>(after - last) / 1000.0);
         last = after;
+        const std::int64_t middle = (now + after) / 2;
         if (signature != shown) {
-            // The change happened between the previous grab and this one: take the middle.
-            result.changes.push_back({(now + after) / 2, signature});
+            // The change happened between the previous look and this one: take the middle.
+            result.changes.push_back({(lastMiddle + middle) / 2, signature});
             shown = signature;
         }
+        lastMiddle = middle;
     }
     result.grabMedianUs = percentile(gaps, 0.5);
     result.grabP99Us = percentile(gaps, 0.99);
@@ -604,6 +656,7 @@ Polling pollTimeText(const Program& program, const RECT& box, std::int64_t end) 
 struct Latency {
     std::vector<double> ms;
     long unrecognised = 0;
+    std::vector<const Cycle*> shown;  // the cycles whose time the view showed
 };
 
 // Each change to a new second, matched with the newest cycle of that second stamped before it.
@@ -623,6 +676,7 @@ Latency latencyOf(const std::vector<Change>& changes, const std::vector<Cycle>& 
             continue;
         }
         result.ms.push_back(static_cast<double>(change.ns - carrier->stampNs) / 1e6);
+        result.shown.push_back(carrier);
     }
     return result;
 }
@@ -692,15 +746,25 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
     cycles.insert(cycles.end(), job.cycles.begin(), job.cycles.end());
     const Latency latency = latencyOf(polling.changes, cycles, signatures);
 
-    const Count& count = job.count;
+    // Decoded: its RMC reached the log, or the view showed its time.
+    Count& count = job.count;
+    long onlyShown = 0;
+    for (const Cycle& m : count.missing)
+        for (const Cycle* c : latency.shown)
+            if (c->number == m.number) {
+                ++onlyShown;
+                break;
+            }
+    count.decoded += onlyShown;
     char text[1024];
     std::snprintf(text, sizeof text,
                   "sent=%ld\ndecoded=%ld\ndamaged=%ld\nlatency_samples=%zu\nlatency_median_ms=%.2f\n"
                   "latency_p90_ms=%.2f\nlatency_min_ms=%.2f\nlatency_max_ms=%.2f\nchanges=%zu\nunrecognised=%ld\n"
-                  "grab_median_us=%.0f\ngrab_p99_us=%.0f\n",
+                  "grab_median_us=%.0f\ngrab_p99_us=%.0f\nnot_in_log=%ld\nlog_round_max_ms=%.0f\n",
                   count.sent, count.decoded, count.damaged, latency.ms.size(), percentile(latency.ms, 0.5),
                   percentile(latency.ms, 0.9), percentile(latency.ms, 0.0), percentile(latency.ms, 1.0),
-                  polling.changes.size(), latency.unrecognised, polling.grabMedianUs, polling.grabP99Us);
+                  polling.changes.size(), latency.unrecognised, polling.grabMedianUs, polling.grabP99Us,
+                  onlyShown, count.longestRoundMs);
     writeMarker("result", text);
     awaitMarker("exit");
     const bool exited = program.exit();
