@@ -182,23 +182,23 @@ std::vector<Arrival> rmcArrivals(int fd, double seconds) {
 }
 
 TEST_F(Simulator, AReplayAtTheRecordedPaceKeepsTheGapsBetweenItsRmcTimes) {
-    // 0.2 s, then 2.8 s between the recorded cycles; the loop back to the first counts 1 s.
+    // 0.2 s, then 1.5 s between the recorded cycles; the loop back to the first counts 1 s.
     std::string log = bed_ + "/recorded.log";
-    std::ofstream(log) << "$GPGGA,a*00\n$GPRMC,100000.00,A*00\n$GPRMC,100000.20,A*00\n$GPRMC,100003.00,A*00\n";
+    std::ofstream(log) << "$GPGGA,a*00\n$GPRMC,100000.00,A*00\n$GPRMC,100000.20,A*00\n$GPRMC,100001.70,A*00\n";
     ASSERT_EQ(command("port COM7 replay:" + log + " pace=rmc"), "ok");
     int fd = openPort(7, B4800);
     ASSERT_GE(fd, 0);
-    const std::vector<Arrival> got = rmcArrivals(fd, 9);
+    const std::vector<Arrival> got = rmcArrivals(fd, 6);
     ::close(fd);
     bool checked = false;
     for (std::size_t i = 0; i + 2 < got.size() && !checked; ++i) {
         if (got[i].time != "100000.00") continue;
         ASSERT_EQ(got[i + 1].time, "100000.20");
-        ASSERT_EQ(got[i + 2].time, "100003.00");
+        ASSERT_EQ(got[i + 2].time, "100001.70");
         EXPECT_NEAR(got[i + 1].at - got[i].at, 0.2, 0.15);
-        EXPECT_NEAR(got[i + 2].at - got[i + 1].at, 2.8, 0.3);
+        EXPECT_NEAR(got[i + 2].at - got[i + 1].at, 1.5, 0.25);
         if (i + 3 < got.size()) {
-            EXPECT_NEAR(got[i + 3].at - got[i + 2].at, 1.0, 0.3);
+            EXPECT_NEAR(got[i + 3].at - got[i + 2].at, 1.0, 0.25);
         }
         checked = true;
     }
