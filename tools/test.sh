@@ -31,6 +31,10 @@ step "Windows build and tests under Wine"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs"
 status=0
-ctest --preset windows -j"$jobs" || status=$?
+# The Windows tests mostly wait (for Wine, for the simulator's seconds, for the scan's
+# time-outs), so a small machine runs more of them at once than it has cores: at least one
+# for each of the three test beds and two besides.
+windows_jobs=$((jobs > 5 ? jobs : 5))
+ctest --preset windows -j"$windows_jobs" || status=$?
 [ -x tools/testbed.sh ] && tools/testbed.sh stop "$here/build/windows" || true
 exit $status
