@@ -17,7 +17,7 @@ constexpr int kBlock = 64;  // four chunks: one mask covers a whole normal sente
 static_assert(NmeaSentence::kCapacity % kBlock == 0, "blocks tile the buffer");
 
 struct ChunkBits {
-    unsigned commas;
+    unsigned separators;  // ",", "*", CR and LF
     unsigned ends;   // "*", CR and LF: the separators that end the checksummed text
     unsigned stars;  // "*" alone: the field after the first one holds the checksum digits
     unsigned nuls;
@@ -27,11 +27,13 @@ struct ChunkBits {
 
 ChunkBits classifyChunk(const char* bytes) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    auto bitsOf = [&chunk](char c) {
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c))));
+    auto equal = [&chunk](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
+    auto bitsOf = [](__m128i bytesEqual) {
+        return static_cast<unsigned>(_mm_movemask_epi8(bytesEqual));
     };
-    const unsigned stars = bitsOf('*');
-    return {bitsOf(','), stars | bitsOf('\r') | bitsOf('\n'), stars, bitsOf('\0')};
+    const __m128i stars = equal('*');
+    const __m128i ends = _mm_or_si128(stars, _mm_or_si128(equal('\r'), equal('\n')));
+    return {bitsOf(_mm_or_si128(ends, equal(','))), bitsOf(ends), bitsOf(stars), bitsOf(equal('\0'))};
 }
 
 #else
@@ -40,8 +42,9 @@ ChunkBits classifyChunk(const char* bytes) {
     ChunkBits bits{0, 0, 0, 0};
     for (int k = 0; k < kChunk; ++k) {
         const char c = bytes[k];
-        bits.commas |= unsigned{c == ','} << k;
-        bits.ends |= unsigned{c == '*' || c == '\r' || c == '\n'} << k;
+        const bool end = c == '*' || c == '\r' || c == '\n';
+        bits.separators |= unsigned{end || c == ','} << k;
+        bits.ends |= unsigned{end} << k;
         bits.stars |= unsigned{c == '*'} << k;
         bits.nuls |= unsigned{c == '\0'} << k;
     }
@@ -63,7 +66,7 @@ BlockBits blockAt(const char* data, int at, int length) {
     BlockBits bits{0, 0, 0, 0};
     for (int k = 0; k < kBlock && at + k < length; k += kChunk) {
         const ChunkBits chunk = classifyChunk(data + at + k);
-        bits.separators |= std::uint64_t{chunk.commas | chunk.ends} << k;
+        bits.separators |= std::uint64_t{chunk.separators} << k;
         bits.ends |= std::uint64_t{chunk.ends} << k;
         bits.stars |= std::uint64_t{chunk.stars} << k;
         bits.nuls |= std::uint64_t{chunk.nuls} << k;
@@ -136,6 +139,10 @@ std::uint8_t NmeaSentence::checksum() const {
             break;
         }
     }
+    return checksumBefore(end);
+}
+
+std::uint8_t NmeaSentence::checksumBefore(int end) const {
     return end > 1 ? xorOfBytes(data + 1, end - 1) : 0;
 }
 
@@ -145,10 +152,18 @@ int NmeaSentence::tokenize() {
     int count = fieldCount;
     int afterStar = checksumField;
     int start = 1;  // the "$" at index 0 belongs to no field
+    // Where the checksummed text ends, once a block holding its end has been classified: the
+    // Pocket PC check then needs no second pass over the line.
+    int checksumEnd = -1;
     for (int at = 0; at < length && count < kMaxFields; at += kBlock) {
         const BlockBits bits = blockAt(data, at, length);
         holdsNul = holdsNul || bits.nuls != 0;
+        if constexpr (kPocketPc) {
+            if (checksumEnd < 0 && bits.ends) checksumEnd = at + lowestBit(bits.ends);
+        }
         const int star = afterStar < 0 && bits.stars ? at + lowestBit(bits.stars) : -1;
+        // Only a block that reaches past index 255 can hold a field that does not fit below.
+        const bool reaches256 = at + kBlock > 256;
         std::uint64_t separators = bits.separators;
         for (; separators; separators &= separators - 1) {
             const int i = at + lowestBit(separators);
@@ -156,7 +171,7 @@ int NmeaSentence::tokenize() {
             // field inside the first 255 bytes of a line (sentences are at most 82 characters).
             // The sentence ends at the first field that does not fit: what lies beyond is
             // treated like a line cut short, never recorded with a wrapped-around position.
-            if (i > 255 && (start > 255 || i - start > 255)) break;
+            if (reaches256 && i > 255 && (start > 255 || i - start > 255)) break;
             fields[count].start = static_cast<std::uint8_t>(start);
             fields[count].length = static_cast<std::uint8_t>(i - start);
             if (i == star) afterStar = count + 1;
@@ -168,7 +183,7 @@ int NmeaSentence::tokenize() {
     fieldCount = count;
     checksumField = afterStar;
     if constexpr (kPocketPc) {
-        if (!checksumMatches()) {
+        if (!checksumMatches(checksumEnd < 0 ? checksum() : checksumBefore(checksumEnd))) {
             reset();
             return 0;
         }
@@ -176,14 +191,14 @@ int NmeaSentence::tokenize() {
     return 1;
 }
 
-bool NmeaSentence::checksumMatches() const {
+bool NmeaSentence::checksumMatches(std::uint8_t computed) const {
     if (fieldCount == 0) return true;
     const FieldSpan& last = fields[fieldCount - 1];
     unsigned sent = 0;
     // A last field without a single hex digit carries no checksum to compare: the sentence
     // cannot be verified and is rejected like a mismatch.
     if (!scanHex(data + last.start, last.length, sent)) return false;
-    return static_cast<std::uint8_t>(sent) == checksum();
+    return static_cast<std::uint8_t>(sent) == computed;
 }
 
 void NmeaSentence::clearFields(int from, int to) {

@@ -57,7 +57,10 @@ public:
     std::int32_t checksumField = -1;  // index of the field after "*", -1 when there is none
 
 private:
-    bool checksumMatches() const;
+    // Whether the digits after the "*" give `computed`, the checksum of this line.
+    bool checksumMatches(std::uint8_t computed) const;
+    // XOR of the bytes after "$" and before index `end`.
+    std::uint8_t checksumBefore(int end) const;
     static std::string_view untilNul(const char* text, std::size_t n);
     void clearFields(int from, int to);
 

@@ -13,6 +13,11 @@ double parseDecimal(std::string_view text);
 // Splits ddmm.mmmm (or dddmm.mmmm) into whole degrees, whole minutes and seconds.
 void splitDegreesMinutes(std::string_view text, double& degrees, double& minutes, double& seconds);
 
+// A latitude or longitude as the RMC sentence gives it: returns parseDecimal(text) and, when
+// that is not 0, stores the parts splitDegreesMinutes(text) gives; when it is 0 the parts are
+// left as they were.
+double readPosition(std::string_view text, double& degrees, double& minutes, double& seconds);
+
 // The standard decimal integer conversion: leading white space, an optional sign and the
 // leading digits; text without digits gives 0. Values beyond 32 bits saturate.
 std::int32_t parseInteger(std::string_view text);

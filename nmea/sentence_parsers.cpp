@@ -45,14 +45,9 @@ int RmcParser::parse(GpsFix* fix) {
     fix->latHemisphere = firstOf(readField(s, 4));
     fix->lonHemisphere = firstOf(readField(s, 6));
 
-    const std::string_view longitude = readField(s, 5);
-    fix->longitudeRaw = parseDecimal(longitude);
-    if (fix->longitudeRaw != 0)
-        splitDegreesMinutes(longitude, fix->lonDeg, fix->lonMin, fix->lonSec);
-    const std::string_view latitude = readField(s, 3);
-    fix->latitudeRaw = parseDecimal(latitude);
-    if (fix->latitudeRaw != 0)
-        splitDegreesMinutes(latitude, fix->latDeg, fix->latMin, fix->latSec);
+    // An empty position (no fix yet) reads as 0 and leaves the split parts as they were.
+    fix->longitudeRaw = readPosition(readField(s, 5), fix->lonDeg, fix->lonMin, fix->lonSec);
+    fix->latitudeRaw = readPosition(readField(s, 3), fix->latDeg, fix->latMin, fix->latSec);
 
     fix->status = firstOf(readField(s, 2));
     fix->speedKnots = parseDecimal(readField(s, 7));

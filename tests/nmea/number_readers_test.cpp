@@ -93,6 +93,46 @@ TEST(SplitDegreesMinutes, LongPartsStayInsideTheWorkBuffer) {
     EXPECT_NEAR(s, 33.3333333333, 1e-6);
 }
 
+TEST(ReadPosition, GivesTheRawValueAndItsSplitInOnePass) {
+    double d = -1, m = -1, s = -1;
+    EXPECT_EQ(readPosition("4807.038", d, m, s), byTheRule("4807", "038"));
+    EXPECT_EQ(d, 48);
+    EXPECT_EQ(m, 7);
+    EXPECT_EQ(s, byTheRule("", "038") * 60.0);
+    EXPECT_EQ(readPosition("01131.000", d, m, s), 1131);
+    EXPECT_EQ(d, 11);
+    EXPECT_EQ(m, 31);
+    EXPECT_EQ(s, 0);
+    // A value that reads as 0 (empty, all zeros, malformed) leaves the parts as they were.
+    for (const char* zero : {"", "0000.000", "48x7.038", "-4807.038", "4807.03 "}) {
+        d = m = s = -1;
+        EXPECT_EQ(readPosition(zero, d, m, s), 0) << zero;
+        EXPECT_EQ(d, -1) << zero;
+        EXPECT_EQ(m, -1) << zero;
+        EXPECT_EQ(s, -1) << zero;
+    }
+}
+
+TEST(ReadPosition, IsExactlyTheValueAndTheSplitReadApart) {
+    const std::string digits = "14159265358979323846264338327950288419716939937510";
+    const std::string texts[] = {
+        "5", "07.5", "4807", "12134.5678", ".5", "48.", "0.0001",
+        "4807." + digits.substr(0, 16), "4807." + digits.substr(0, 17),  // around the seconds' cut
+        "4807." + digits.substr(0, 18), "4807." + digits,
+        "4807.03.8", "4807..038",                                        // second points
+        digits.substr(0, 21) + ".5", digits.substr(0, 22) + ".5", digits + "." + digits,
+    };
+    for (const std::string& text : texts) {
+        double d1 = -1, m1 = -1, s1 = -1, d2 = -1, m2 = -1, s2 = -1;
+        const double value = parseDecimal(text);
+        if (value != 0) splitDegreesMinutes(text, d2, m2, s2);
+        EXPECT_EQ(readPosition(text, d1, m1, s1), value) << text;
+        EXPECT_EQ(d1, d2) << text;
+        EXPECT_EQ(m1, m2) << text;
+        EXPECT_EQ(s1, s2) << text;
+    }
+}
+
 TEST(ParseInteger, IsTheStandardConversionAndNeverOverflows) {
     const struct {
         const char* text;
