@@ -147,38 +147,61 @@ std::uint8_t NmeaSentence::checksumBefore(int end) const {
 }
 
 int NmeaSentence::tokenize() {
-    // Kept in locals while splitting: the byte-sized table writes could otherwise be taken to
-    // change them.
-    int count = fieldCount;
-    int afterStar = checksumField;
+    FieldSpan* const first = fields + fieldCount;
+    FieldSpan* const full = fields + kMaxFields;
+    FieldSpan* field = first;
+    // Kept in a local while splitting: the byte-sized table writes could otherwise be taken to
+    // change it.
     int start = 1;  // the "$" at index 0 belongs to no field
+    auto record = [&field, &start](int separator) {
+        field->start = static_cast<std::uint8_t>(start);
+        field->length = static_cast<std::uint8_t>(separator - start);
+        ++field;
+        start = separator + 1;
+    };
     // Where the checksummed text ends, once a block holding its end has been classified: the
     // Pocket PC check then needs no second pass over the line.
     int checksumEnd = -1;
-    for (int at = 0; at < length && count < kMaxFields; at += kBlock) {
+    int firstStar = -1;
+    for (int at = 0; at < length && field != full; at += kBlock) {
         const BlockBits bits = blockAt(data, at, length);
         holdsNul = holdsNul || bits.nuls != 0;
         if constexpr (kPocketPc) {
             if (checksumEnd < 0 && bits.ends) checksumEnd = at + lowestBit(bits.ends);
         }
-        const int star = afterStar < 0 && bits.stars ? at + lowestBit(bits.stars) : -1;
-        // Only a block that reaches past index 255 can hold a field that does not fit below.
-        const bool reaches256 = at + kBlock > 256;
+        if (firstStar < 0 && bits.stars) firstStar = at + lowestBit(bits.stars);
         std::uint64_t separators = bits.separators;
-        for (; separators; separators &= separators - 1) {
-            const int i = at + lowestBit(separators);
-            // A field table entry holds its start and length in 8 bits, which covers every
-            // field inside the first 255 bytes of a line (sentences are at most 82 characters).
-            // The sentence ends at the first field that does not fit: what lies beyond is
-            // treated like a line cut short, never recorded with a wrapped-around position.
-            if (reaches256 && i > 255 && (start > 255 || i - start > 255)) break;
-            fields[count].start = static_cast<std::uint8_t>(start);
-            fields[count].length = static_cast<std::uint8_t>(i - start);
-            if (i == star) afterStar = count + 1;
-            start = i + 1;
-            if (++count == kMaxFields) break;
+        if (at + kBlock <= 256) {
+            for (; separators && field != full; separators &= separators - 1)
+                record(at + lowestBit(separators));
+        } else {
+            for (; separators && field != full; separators &= separators - 1) {
+                const int i = at + lowestBit(separators);
+                // A field table entry holds its start and length in 8 bits, which covers every
+                // field inside the first 255 bytes of a line (sentences are at most 82
+                // characters), so only a block reaching past them needs this check. The sentence
+                // ends at the first field that does not fit: what lies beyond is treated like a
+                // line cut short, never recorded with a wrapped-around position.
+                if (i > 255 && (start > 255 || i - start > 255)) break;
+                record(i);
+            }
         }
         if (separators) break;  // stopped before the block's end: nothing more is recorded
+    }
+    const int count = static_cast<int>(field - fields);
+    // The checksum digits are the field after the one the first "*" ends, when the split got
+    // that far; it is found once here rather than looked for at every field. Fields are
+    // recorded in order and end where the next begins, so exactly one can end at the "*".
+    int afterStar = checksumField;
+    if (afterStar < 0 && firstStar >= 0) {
+        for (const FieldSpan* f = field; f != first;) {
+            --f;
+            if (f->start + f->length == firstStar) {
+                afterStar = static_cast<int>(f - fields) + 1;
+                break;
+            }
+            if (f->start + f->length < firstStar) break;
+        }
     }
     fieldCount = count;
     checksumField = afterStar;
