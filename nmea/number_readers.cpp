@@ -79,44 +79,38 @@ void splitDegreesMinutes(std::string_view text, double& degrees, double& minutes
 }
 
 double readPosition(std::string_view text, double& degrees, double& minutes, double& seconds) {
-    // What the receivers send (digits, a point, a few fraction digits) is read in one pass: the
-    // split's parts are prefixes of the digit runs the whole value is made of, summed in the
-    // same order, so they come out as the very same doubles. Anything else takes the long way.
-    const std::size_t n = text.size();
-    std::size_t point = 0;
-    while (point < n && digitValue(text[point]) <= 9) ++point;
-    // At most the 17 fraction digits the seconds' cut keeps, and no second point.
-    constexpr std::size_t kFractionDigits = 17;
-    bool plain = point == n || (text[point] == '.' && n - point - 1 <= kFractionDigits);
-    for (std::size_t i = point + 1; plain && i < n; ++i) plain = digitValue(text[i]) <= 9;
-    if (!plain) {
+    // What the receivers send (a few digits, a point, a few fraction digits) is read in one
+    // pass. Up to 15 digits the whole part is an exact integer, which the digit-by-digit double
+    // sum is as well, so its last two digits are the minutes and the rest the degrees; the
+    // seconds' fraction is summed in the same order as the whole value's. Anything else (a
+    // longer part, a second point, a stray character) takes the long way.
+    auto longWay = [&] {
         const double value = parseDecimal(text);
         if (value != 0) splitDegreesMinutes(text, degrees, minutes, seconds);
         return value;
-    }
-
-    // The degrees are at most the first 19 digits before the minutes' two.
-    const std::size_t degreeDigits = point > 2 ? std::min<std::size_t>(point - 2, 19) : 0;
-    double value = 0;
+    };
+    constexpr std::size_t kExactDigits = 15;
+    constexpr std::size_t kFractionDigits = 17;  // what the seconds' 19-character cut keeps
+    const std::size_t n = text.size();
+    std::uint64_t whole = 0;
     std::size_t i = 0;
-    for (; i < degreeDigits; ++i) value = value * 10.0 + digitValue(text[i]);
-    const double wholeDegrees = value;
-    for (; i < point; ++i) value = value * 10.0 + digitValue(text[i]);
+    for (unsigned d; i < n && i < kExactDigits && (d = digitValue(text[i])) <= 9; ++i)
+        whole = whole * 10 + d;
+    if (i < n && text[i] != '.') return longWay();
+    const std::size_t point = i;
+
+    double value = static_cast<double>(whole);
     double fraction = 0;
-    for (std::size_t k = 0; k + point + 1 < n; ++k) {
-        const double place = kPlaceValues.ofDigit[k][digitValue(text[point + 1 + k])];
-        value += place;
-        fraction += place;
+    for (std::size_t k = 0; ++i < n; ++k) {
+        const unsigned d = digitValue(text[i]);
+        if (d > 9 || k == kFractionDigits) return longWay();
+        value += kPlaceValues.ofDigit[k][d];
+        fraction += kPlaceValues.ofDigit[k][d];
     }
     if (value == 0) return 0;
     seconds = fraction * 60.0;
-    if (point > 2) {
-        minutes = digitValue(text[point - 2]) * 10.0 + digitValue(text[point - 1]);
-        degrees = wholeDegrees;
-    } else {
-        minutes = 0;
-        degrees = 0;
-    }
+    degrees = point > 2 ? static_cast<double>(whole / 100) : 0;
+    minutes = point > 2 ? static_cast<double>(whole % 100) : 0;
     return value;
 }
 

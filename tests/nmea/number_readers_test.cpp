@@ -119,8 +119,11 @@ TEST(ReadPosition, IsExactlyTheValueAndTheSplitReadApart) {
         "5", "07.5", "4807", "12134.5678", ".5", "48.", "0.0001",
         "4807." + digits.substr(0, 16), "4807." + digits.substr(0, 17),  // around the seconds' cut
         "4807." + digits.substr(0, 18), "4807." + digits,
+        "4807." + std::string(16, '0') + "9", "4807." + std::string(17, '0') + "9",
         "4807.03.8", "4807..038",                                        // second points
+        digits.substr(0, 15) + ".5", digits.substr(0, 16) + ".5", digits.substr(0, 17) + ".5",
         digits.substr(0, 21) + ".5", digits.substr(0, 22) + ".5", digits + "." + digits,
+        "92345712606695137.25",  // the digit-by-digit double sum is not the nearest double
     };
     for (const std::string& text : texts) {
         double d1 = -1, m1 = -1, s1 = -1, d2 = -1, m2 = -1, s2 = -1;
