@@ -61,8 +61,8 @@ struct BlockBits {
 };
 
 // The bits of the block of data that starts at index `at`, for the indices the split walks
-// (1 to length - 1) only.
-BlockBits blockAt(const char* data, int at, int length) {
+// (1 to length - 1) only. Inlined into the split, its four masks stay in registers.
+[[gnu::always_inline]] inline BlockBits blockAt(const char* data, int at, int length) {
     BlockBits bits{0, 0, 0, 0};
     for (int k = 0; k < kBlock && at + k < length; k += kChunk) {
         const ChunkBits chunk = classifyChunk(data + at + k);
