@@ -19,10 +19,8 @@ namespace {
 constexpr int kReceiverPort = 4;
 constexpr WPARAM kExitCommand = 105;  // File, Exit
 
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000) {
-    return winui::pumpUntil(done, timeoutMs, winui::QuitPolicy::count);
-}
-void pumpFor(DWORD ms) { winui::pumpFor(ms, winui::QuitPolicy::count); }
+using winui::pumpCountingQuit;
+using winui::pumpCountingQuitFor;
 
 // What the hooks saw: windows destroyed, and (in the same sequence) closed reports reaching
 // the stand-in listener; and every update that reached the status panel.
@@ -81,7 +79,7 @@ protected:
         ASSERT_TRUE(frame->initInstance(GetModuleHandleA(nullptr), const_cast<LPSTR>(""), SW_SHOWNORMAL));
         watchedPanel = frame->statusPanel.window;
         panelUpdates = 0;
-        pumpFor(100);
+        pumpCountingQuitFor(100);
         winui::takeQuitTally();
     }
     void TearDown() override {
@@ -91,7 +89,7 @@ protected:
             if (h) UnhookWindowsHookEx(h);
         sequence = nullptr;
         watchedPanel = nullptr;
-        pumpFor(50);
+        pumpCountingQuitFor(50);
         winui::takeQuitTally();
         // A class stays registered until the process ends; the next frame registers it anew.
         UnregisterClassA("OrbiskClass", GetModuleHandleA(nullptr));
@@ -103,7 +101,7 @@ protected:
     // posted message, served here.
     void toggleReceiver() {
         SendMessageA(control(SetupControl::OpenClose), BM_CLICK, 0, 0);
-        pumpFor(100);
+        pumpCountingQuitFor(100);
     }
     void openOnReceiver() {
         SendMessageA(control(SetupControl::PortList), CB_SETCURSEL, kReceiverPort - 1, 0);
@@ -128,7 +126,7 @@ protected:
     // Updates reach the status panel within a few seconds (the receiver sends once a second).
     bool updatesArrive() {
         const long before = panelUpdates;
-        return pumpUntil([&] { return panelUpdates >= before + 2; });
+        return pumpCountingQuit([&] { return panelUpdates >= before + 2; }, 10000);
     }
 
     std::vector<HWND> seen;
@@ -140,7 +138,7 @@ protected:
 TEST_F(DesktopFrame, TheStatusViewStopsOnCloseAndFollowsTheReceiverAgainAfterAReopen) {
     ASSERT_NE(theEngine, nullptr);
     openOnReceiver();
-    EXPECT_TRUE(pumpUntil([&] { return statusFollowing(); }));
+    EXPECT_TRUE(pumpCountingQuit([&] { return statusFollowing(); }, 10000));
     EXPECT_TRUE(updatesArrive());
 
     // Closed: the panel is inactive, its renderer holds no bitmaps, and it hears nothing.
@@ -148,13 +146,13 @@ TEST_F(DesktopFrame, TheStatusViewStopsOnCloseAndFollowsTheReceiverAgainAfterARe
     ASSERT_FALSE(theEngine->isOpen());
     EXPECT_TRUE(statusInactive());
     const long afterClose = panelUpdates;
-    pumpFor(1500);
+    pumpCountingQuitFor(1500);
     EXPECT_EQ(panelUpdates, afterClose);
 
     // Open again: it follows the new connection.
     toggleReceiver();
     ASSERT_TRUE(theEngine->isOpen());
-    EXPECT_TRUE(pumpUntil([&] { return statusFollowing(); }));
+    EXPECT_TRUE(pumpCountingQuit([&] { return statusFollowing(); }, 10000));
     EXPECT_TRUE(updatesArrive());
 }
 
@@ -179,7 +177,7 @@ TEST_F(DesktopFrame, FileExitWhileOpenDestroysThePanelsBeforeTheEngineCloses) {
     EXPECT_EQ(theEngine, nullptr);
     EXPECT_EQ(frame->setupPanel.window, nullptr);
     EXPECT_EQ(frame->statusPanel.window, nullptr);
-    pumpFor(50);
+    pumpCountingQuitFor(50);
     const winui::QuitTally quits = winui::takeQuitTally();
     EXPECT_GE(quits.count, 1);
     EXPECT_EQ(quits.lastCode, 0);

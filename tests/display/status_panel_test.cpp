@@ -27,8 +27,8 @@ const TCHAR* const kPortName = TEXT("COM6:");
 const char* const kPort = "COM6";
 
 // The panels post quit messages when destroyed; they are not for these loops.
-using winui::pumpFor;
-using winui::pumpUntil;
+using winui::pumpDroppingQuit;
+using winui::pumpDroppingQuitFor;
 
 // A shown top-level window standing in for the frame (or, on Pocket PC, the tab control). It
 // is shown without being activated: Wine hands an activated window to the window manager and
@@ -54,16 +54,6 @@ HWND createFrame() {
 HWND createPlainWindow() {
     return CreateWindowEx(0, TEXT("STATIC"), TEXT(""), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                           GetModuleHandle(nullptr), nullptr);
-}
-
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
 }
 
 bool isListener(HWND window) {
@@ -130,7 +120,7 @@ protected:
         panel.reset();
         if (frame) DestroyWindow(frame);
         dropEngine();
-        pumpFor(10);
+        pumpDroppingQuitFor(10);
     }
     void makeEngine() {
         theEngine = new (std::nothrow) GpsEngine;
@@ -303,17 +293,17 @@ TEST_F(BedStatusPanelTest, AnUpdateRepaintsFromTheEnginesFix) {
     UpdateWindow(panel->window);
     const Pixels before = composed(panel->renderer);
 
-    ASSERT_TRUE(SimControl::commandOk(std::string("feed ") + kPort + " " + hexOf(receiverCycle())));
+    ASSERT_TRUE(SimControl::feed(kPort, receiverCycle()));
     // The reader thread's report reaches the panel through a cross-thread send; the paint
     // follows in this loop.
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(pumpDroppingQuit([&] {
         const GpsFix* fix = theEngine->currentFix();
         RECT dirty;
         return fix && fix->status == 'A' && fix->satellitesInView == 6 &&
                theEngine->report.state == ReportFix && !GetUpdateRect(panel->window, &dirty, FALSE);
     }));
     // The report's state is written before it is sent: let that last send and its paint end.
-    pumpFor(300);
+    pumpDroppingQuitFor(300);
     RECT dirty;
     ASSERT_FALSE(GetUpdateRect(panel->window, &dirty, FALSE));
     const Pixels after = composed(panel->renderer);
@@ -362,7 +352,7 @@ TEST_F(BedStatusPanelTest, AnUpdateRebindsAndInvalidatesWithoutErasing) {
     EXPECT_TRUE(EqualRect(&dirty, &client));
 
     // The hook hears of the injected events as this thread serves its messages.
-    pumpFor(200);
+    pumpDroppingQuitFor(200);
     EXPECT_EQ(keys.downs(VK_LBUTTON), kPocketPc ? 1 : 0);
     EXPECT_EQ(keys.ups(VK_LBUTTON), 0);
 }

@@ -59,7 +59,8 @@ TEST(DemoReplay, TheProgramsLogFillsWithTheCapturesSentences) {
     ASSERT_GT(capture.size(), 20u) << capturePath;
 
     HWND frame = nullptr;
-    ASSERT_TRUE(driver::waitUntil([&] { return (frame = FindWindowA("OrbiskClass", "Orbisk")) != nullptr; }, 60000))
+    ASSERT_TRUE(winui::pumpDroppingQuit(
+        [&] { return (frame = FindWindowA("OrbiskClass", "Orbisk")) != nullptr; }, 60000))
         << "the demo's program has no window";
     HWND setup = driver::childWithText(frame, "GpsSetupWndClass", nullptr);
     ASSERT_NE(setup, nullptr);
@@ -69,10 +70,12 @@ TEST(DemoReplay, TheProgramsLogFillsWithTheCapturesSentences) {
     // The program logs the four sentences it decodes; twenty of them, in the capture's order,
     // are a few seconds of the replay.
     std::vector<std::string> logged;
-    const bool filled = driver::waitUntil([&] {
-        logged = driver::listLines(log);
-        return inCaptureOrder(logged, capture) >= 20;
-    }, 60000);
+    const bool filled = winui::pumpDroppingQuit(
+        [&] {
+            logged = driver::listLines(log);
+            return inCaptureOrder(logged, capture) >= 20;
+        },
+        60000);
     EXPECT_TRUE(filled) << "logged " << inCaptureOrder(logged, capture) << " of the capture's sentences; last: "
                         << (logged.empty() ? std::string("(nothing)") : logged.back());
 
@@ -81,7 +84,8 @@ TEST(DemoReplay, TheProgramsLogFillsWithTheCapturesSentences) {
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
     ASSERT_NE(process, nullptr);
     driver::menuCommand(frame, kExitCommand);
-    EXPECT_TRUE(driver::waitUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 15000));
+    EXPECT_TRUE(winui::pumpDroppingQuit(
+        [&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, 15000));
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(process, &code);
     EXPECT_EQ(code, 0u);

@@ -177,7 +177,7 @@ protected:
     static bool showsScenario(const Screen& s, const gpssim::Scenario& scenario,
                               ExpectedView& expected, int width, int height, Pixels& shown,
                               std::int64_t& utc) {
-        return driver::waitUntil(
+        return winui::pumpDroppingQuit(
             [&] {
                 shown = driver::clientPixels(s.status, width, height);
                 const std::int64_t now = unixNow();
@@ -195,7 +195,7 @@ protected:
 
     static bool openReceiver(const Screen& s) {
         driver::click(s.button("Open GPS"));
-        return driver::waitUntil([&] { return s.button("Close GPS") != nullptr; }, 10000);
+        return winui::pumpDroppingQuit([&] { return s.button("Close GPS") != nullptr; }, 10000);
     }
 };
 
@@ -247,7 +247,7 @@ TEST_F(DesktopEndToEnd, ScanOpenWatchHotStartCloseAndExit) {
     ASSERT_NE(scan, nullptr);
     HWND scanList = driver::childWithId(scan, kScanList);
     ASSERT_NE(scanList, nullptr);
-    ASSERT_TRUE(driver::waitUntil(
+    ASSERT_TRUE(winui::pumpDroppingQuit(
         [&] { return contains(driver::listLines(scanList), "Scan completed."); }, 30000));
     const std::vector<std::string> scanLines = driver::listLines(scanList);
     ASSERT_EQ(scanLines.size(), 11u);
@@ -256,7 +256,7 @@ TEST_F(DesktopEndToEnd, ScanOpenWatchHotStartCloseAndExit) {
     EXPECT_EQ(scanLines[2], "Scan COM3...Found GPS!");
     EXPECT_EQ(scanLines[3], "Scan COM4...(Open failed)");
     driver::click(driver::childWithId(scan, IDOK));
-    ASSERT_TRUE(driver::waitUntil([&] { return !IsWindow(scan); }));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return !IsWindow(scan); }));
     EXPECT_EQ(driver::comboSelection(s.portList()), "COM3:");
     EXPECT_EQ(driver::comboSelection(s.baudList()), "4800");
 
@@ -266,7 +266,7 @@ TEST_F(DesktopEndToEnd, ScanOpenWatchHotStartCloseAndExit) {
     EXPECT_TRUE(contains(driver::listLines(s.log()), "GPS Open..."));
     EXPECT_EQ(SimControl::status("COM3", "open"), "1");
     EXPECT_EQ(SimControl::status("COM3", "line"), "4800");
-    EXPECT_TRUE(driver::waitUntil([&] { return program.threads() == threadsIdle + 1; }, 5000))
+    EXPECT_TRUE(winui::pumpDroppingQuit([&] { return program.threads() == threadsIdle + 1; }, 5000))
         << program.threads() << " threads, " << threadsIdle << " before the open";
 
     // Within a few seconds the view shows the scenario's date, time, position and sky: the
@@ -320,22 +320,23 @@ TEST_F(DesktopEndToEnd, ScanOpenWatchHotStartCloseAndExit) {
     ASSERT_TRUE(SimControl::clearReceived("COM3"));
     driver::click(s.button("Hot Start"));
     ASSERT_TRUE(SimControl::waitForReceivedBytes("COM3", 43, 5000));
-    driver::pause(300);
+    winui::pumpDroppingQuitFor(300);
     EXPECT_EQ(SimControl::received("COM3"), kHotStartBytes);
-    EXPECT_TRUE(driver::waitUntil(
+    EXPECT_TRUE(winui::pumpDroppingQuit(
         [&] { return contains(driver::listLines(s.log()), "           ...Done"); }, 5000));
     EXPECT_TRUE(contains(driver::listLines(s.log()), "$PSRF104,0,0,0,96000,237759,922,12,1*"));
 
     // Close GPS: the port is let go, the reader and the writer have ended, and the view is
     // the bare picture again.
     driver::click(s.button("Close GPS"));
-    ASSERT_TRUE(driver::waitUntil([&] { return s.button("Open GPS") != nullptr; }, 10000));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return s.button("Open GPS") != nullptr; }, 10000));
     EXPECT_TRUE(contains(driver::listLines(s.log()), "GPS Close.."));
-    EXPECT_TRUE(driver::waitUntil([&] { return SimControl::status("COM3", "open") == "0"; }, 5000));
-    EXPECT_TRUE(driver::waitUntil([&] { return program.threads() == threadsIdle; }, 5000))
+    EXPECT_TRUE(
+        winui::pumpDroppingQuit([&] { return SimControl::status("COM3", "open") == "0"; }, 5000));
+    EXPECT_TRUE(winui::pumpDroppingQuit([&] { return program.threads() == threadsIdle; }, 5000))
         << program.threads() << " threads, " << threadsIdle << " before the open";
     InvalidateRect(s.status, nullptr, FALSE);
-    driver::pause(300);
+    winui::pumpDroppingQuitFor(300);
     EXPECT_TRUE(driver::clientPixels(s.status, viewWidth, viewHeight) == expected.draw(nullptr));
 
     // File, Exit.
@@ -358,14 +359,14 @@ TEST_F(DesktopEndToEnd, AReceiverOnCom10IsFoundAndShown) {
     HWND scan = program.waitForTopWindow("#32770", "GPS Scanning");
     ASSERT_NE(scan, nullptr);
     HWND scanList = driver::childWithId(scan, kScanList);
-    ASSERT_TRUE(driver::waitUntil(
+    ASSERT_TRUE(winui::pumpDroppingQuit(
         [&] { return contains(driver::listLines(scanList), "Scan completed."); }, 30000));
     const std::vector<std::string> scanLines = driver::listLines(scanList);
     ASSERT_EQ(scanLines.size(), 11u);
     EXPECT_EQ(scanLines[8], "Scan COM9...(Open failed)");
     EXPECT_EQ(scanLines[9], "Scan COM10...Found GPS!");
     driver::click(driver::childWithId(scan, IDOK));
-    ASSERT_TRUE(driver::waitUntil([&] { return !IsWindow(scan); }));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return !IsWindow(scan); }));
     EXPECT_EQ(driver::comboSelection(s.portList()), "COM10:");
 
     ASSERT_TRUE(openReceiver(s));
@@ -400,7 +401,7 @@ TEST_F(DesktopEndToEnd, ASecondCopyBringsTheFirstForwardAndEndsWithZero) {
     std::printf("the second copy ended after %.0f ms\n", driver::nowMs() - begin);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(second.topWindow("OrbiskClass"), nullptr);
-    EXPECT_TRUE(driver::waitUntil([&] { return GetForegroundWindow() == s.frame; }, 5000));
+    EXPECT_TRUE(winui::pumpDroppingQuit([&] { return GetForegroundWindow() == s.frame; }, 5000));
     EXPECT_TRUE(first.running());
     DestroyWindow(other);
 
@@ -432,14 +433,14 @@ TEST_F(DesktopEndToEnd, AltQuestionMarkAndAltSlashOpenTheAboutBox) {
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(GetWindow(about, GW_OWNER), s.frame);
         driver::click(driver::childWithId(about, IDOK));
-        ASSERT_TRUE(driver::waitUntil([&] { return !IsWindow(about); }));
+        ASSERT_TRUE(winui::pumpDroppingQuit([&] { return !IsWindow(about); }));
     }
     // The menu command opens the same box.
     driver::menuCommand(s.frame, kAboutCommand);
     HWND about = program.waitForTopWindow("#32770", "About", 10000);
     ASSERT_NE(about, nullptr);
     driver::click(driver::childWithId(about, IDOK));
-    ASSERT_TRUE(driver::waitUntil([&] { return !IsWindow(about); }));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return !IsWindow(about); }));
 
     exitByMenu(program, s);
 }
@@ -452,9 +453,10 @@ double exitWhileStreaming(Program& program, const Screen& s, bool commandUnderWa
     SendMessageA(s.portList(), CB_SETCURSEL, 2, 0);  // COM3:
     SendMessageA(s.baudList(), CB_SETCURSEL, 8, 0);  // 115200
     driver::click(s.button("Open GPS"));
-    EXPECT_TRUE(driver::waitUntil([&] { return s.button("Close GPS") != nullptr; }, 10000));
+    EXPECT_TRUE(winui::pumpDroppingQuit([&] { return s.button("Close GPS") != nullptr; }, 10000));
     EXPECT_EQ(SimControl::status("COM3", "line"), "115200");
-    EXPECT_TRUE(driver::waitUntil([&] { return driver::listLines(s.log()).size() > 50; }, 10000));
+    EXPECT_TRUE(
+        winui::pumpDroppingQuit([&] { return driver::listLines(s.log()).size() > 50; }, 10000));
 
     // The pty outlives the test: its output must flow again whatever happens here.
     struct Release {
@@ -470,10 +472,10 @@ double exitWhileStreaming(Program& program, const Screen& s, bool commandUnderWa
         EXPECT_TRUE(release.held);
         EXPECT_TRUE(SimControl::clearReceived("COM3"));
         driver::click(s.button("Hot Start"));
-        EXPECT_TRUE(driver::waitUntil([&] {
+        EXPECT_TRUE(winui::pumpDroppingQuit([&] {
             return contains(driver::listLines(s.log()), "$PSRF104,0,0,0,96000,237759,922,12,1*");
         }));
-        driver::pause(500);
+        winui::pumpDroppingQuitFor(500);
         EXPECT_FALSE(contains(driver::listLines(s.log()), "           ...Done"));
         EXPECT_EQ(SimControl::received("COM3"), "") << "the command got through";
     }
@@ -525,14 +527,14 @@ TEST_F(DesktopEndToEnd, CloseGpsWithAHeldWriteEndsPromptly) {
     const int threadsOpen = program.threads();
     ASSERT_TRUE(SimControl::commandOk("hold COM3"));
     driver::click(s.button("Hot Start"));
-    ASSERT_TRUE(driver::waitUntil([&] {
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] {
         return contains(driver::listLines(s.log()), "$PSRF104,0,0,0,96000,237759,922,12,1*");
     }));
-    driver::pause(500);
+    winui::pumpDroppingQuitFor(500);
 
     const double begin = driver::nowMs();
     driver::click(s.button("Close GPS"));
-    ASSERT_TRUE(driver::waitUntil([&] { return s.button("Open GPS") != nullptr; }, 10000));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return s.button("Open GPS") != nullptr; }, 10000));
     EXPECT_TRUE(driver::responsive(s.frame, 5000));
     const double took = driver::nowMs() - begin;
     std::printf("Close GPS with a command's write held: %.0f ms\n", took);
@@ -541,8 +543,8 @@ TEST_F(DesktopEndToEnd, CloseGpsWithAHeldWriteEndsPromptly) {
 
     // The line flows again: whatever the write does then, it is not reported as written.
     ASSERT_TRUE(SimControl::commandOk("release COM3"));
-    EXPECT_TRUE(driver::waitUntil([&] { return program.threads() < threadsOpen; }, 8000));
-    driver::pause(500);
+    EXPECT_TRUE(winui::pumpDroppingQuit([&] { return program.threads() < threadsOpen; }, 8000));
+    winui::pumpDroppingQuitFor(500);
     EXPECT_FALSE(contains(driver::listLines(s.log()), "           ...Done"));
     exitByMenu(program, s);
 }
@@ -554,16 +556,17 @@ TEST_F(DesktopEndToEnd, TheReceiverVanishesAndComesBack) {
     ASSERT_NE(s.status, nullptr);
     SendMessageA(s.portList(), CB_SETCURSEL, 2, 0);  // COM3:
     ASSERT_TRUE(openReceiver(s));
-    ASSERT_TRUE(driver::waitUntil([&] { return driver::listLines(s.log()).size() > 8; }, 10000));
+    ASSERT_TRUE(
+        winui::pumpDroppingQuit([&] { return driver::listLines(s.log()).size() > 8; }, 10000));
 
     ASSERT_TRUE(SimControl::commandOk("vanish COM3"));
     // The window keeps answering while the device is gone.
     for (int i = 0; i < 10; ++i) {
         EXPECT_TRUE(driver::responsive(s.frame, 1000));
-        driver::pause(200);
+        winui::pumpDroppingQuitFor(200);
     }
     driver::click(s.button("Close GPS"));
-    ASSERT_TRUE(driver::waitUntil([&] { return s.button("Open GPS") != nullptr; }, 10000));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return s.button("Open GPS") != nullptr; }, 10000));
     EXPECT_TRUE(contains(driver::listLines(s.log()), "GPS Close.."));
     EXPECT_TRUE(driver::responsive(s.frame, 1000));
 
@@ -571,7 +574,7 @@ TEST_F(DesktopEndToEnd, TheReceiverVanishesAndComesBack) {
     ASSERT_TRUE(SimControl::commandOk("port COM3 scenario rate=4800"));
     ASSERT_TRUE(openReceiver(s));
     EXPECT_EQ(SimControl::status("COM3", "open"), "1");
-    EXPECT_TRUE(driver::waitUntil(
+    EXPECT_TRUE(winui::pumpDroppingQuit(
         [&] { return entriesAfter(driver::listLines(s.log()), "GPS Open...") > 8; }, 10000));
 
     exitByMenu(program, s);

@@ -4,13 +4,6 @@
 
 namespace driver {
 
-// Built without UNICODE: the ANSI calls, as the desktop program's own loop uses.
-bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    return winui::pumpUntil(done, timeoutMs, winui::QuitPolicy::drop, winui::PumpChars::ansi, 10);
-}
-
-void pause(DWORD ms) { winui::pumpFor(ms, winui::QuitPolicy::drop, winui::PumpChars::ansi, 10); }
-
 Program::~Program() {
     if (!process) return;
     if (running()) {
@@ -42,7 +35,7 @@ bool Program::running() const {
 
 bool Program::waitForExit(DWORD timeoutMs, DWORD* code) {
     if (!process) return false;
-    const bool ended = waitUntil([&] { return !running(); }, timeoutMs);
+    const bool ended = winui::pumpDroppingQuit([&] { return !running(); }, timeoutMs);
     if (ended && code) GetExitCodeProcess(process, code);
     return ended;
 }
@@ -76,12 +69,11 @@ HWND Program::topWindow(const char* className, const char* title) const {
 
 HWND Program::waitForTopWindow(const char* className, const char* title, DWORD timeoutMs) const {
     HWND found = nullptr;
-    waitUntil([&] { return (found = topWindow(className, title)) != nullptr && IsWindowVisible(found); },
-              timeoutMs);
+    winui::pumpDroppingQuit(
+        [&] { return (found = topWindow(className, title)) != nullptr && IsWindowVisible(found); },
+        timeoutMs);
     return found;
 }
-
-int threadsOf(DWORD pid) { return winui::threadsOf(pid); }
 
 namespace {
 struct ChildSearch {
@@ -115,51 +107,6 @@ HWND childWithId(HWND parent, int id) {
     return search.found;
 }
 
-std::string textOf(HWND window) {
-    char text[512] = {};
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                        SMTO_ABORTIFHUNG, 2000, &result);
-    return text;
-}
-
-std::string classOf(HWND window) {
-    char name[128] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-namespace {
-// Cross-process list texts come back as UTF-16 under Wine whichever call asks, so the UTF-16
-// calls are used and the (ASCII) texts narrowed.
-std::string narrow(const wchar_t* text) {
-    std::string out;
-    for (; *text; ++text) out.push_back(static_cast<char>(*text & 0xFF));
-    return out;
-}
-}  // namespace
-
-std::vector<std::string> listLines(HWND list) {
-    std::vector<std::string> lines;
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[1024] = {};
-        if (SendMessageW(list, LB_GETTEXTLEN, i, 0) >= 1023) continue;
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-        lines.push_back(narrow(text));
-    }
-    return lines;
-}
-
-std::string comboSelection(HWND combo) {
-    const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (selected == CB_ERR) return "";
-    wchar_t text[256] = {};
-    if (SendMessageW(combo, CB_GETLBTEXTLEN, selected, 0) >= 255) return "";
-    SendMessageW(combo, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(text));
-    return narrow(text);
-}
-
 void click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
 
 void menuCommand(HWND frame, int id) { PostMessageA(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
@@ -189,7 +136,7 @@ void pressChord(const std::vector<WORD>& keys) {
 
 bool bringToFront(HWND window) {
     SetForegroundWindow(window);
-    return waitUntil([&] { return GetForegroundWindow() == window; }, 5000);
+    return winui::pumpDroppingQuit([&] { return GetForegroundWindow() == window; }, 5000);
 }
 
 Pixels clientPixels(HWND window, int width, int height) {
@@ -231,16 +178,18 @@ bool runUnix(const std::string& shellCommand, const std::string& scratchFolder, 
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     std::string status;
-    const bool ended = waitUntil(
+    const bool ended = winui::pumpDroppingQuit(
         [&] {
             HANDLE h = CreateFileA(mark.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr);
-            if (h == INVALID_HANDLE_VALUE) return false;
+            if (h == INVALID_HANDLE_VALUE)
+                return false;
             char text[16] = {};
             DWORD n = 0;
             ReadFile(h, text, sizeof text - 1, &n, nullptr);
             CloseHandle(h);
-            if (n == 0) return false;
+            if (n == 0)
+                return false;
             status = text;
             return true;
         },

@@ -15,9 +15,8 @@
 
 namespace driver {
 
-// Serves this thread's messages until `done` holds; false after `timeoutMs`.
-bool waitUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
-void pause(DWORD ms);
+// The test waits on the program with winui::pumpDroppingQuit: built without UNICODE, its
+// pumps use the ANSI calls, as the desktop program's own loop does.
 using winui::nowMs;
 
 // One run of a program.
@@ -46,17 +45,16 @@ private:
     DWORD processId = 0;
 };
 
-// Threads of a process right now.
-int threadsOf(DWORD pid);
+using winui::threadsOf;
 
 // The child (at any depth) with that class and text, or with that control id.
 HWND childWithText(HWND parent, const char* className, const char* text);
 HWND childWithId(HWND parent, int id);
 
-std::string textOf(HWND window);
-std::string classOf(HWND window);
-std::vector<std::string> listLines(HWND list);
-std::string comboSelection(HWND combo);
+using winui::classOf;
+using winui::comboSelection;
+using winui::listLines;
+using winui::textOf;
 
 // What a user's click on a push button does.
 void click(HWND button);

@@ -56,7 +56,7 @@ long processTicks() {
 
 long ticksOver5s() {
     const long before = processTicks();
-    driver::pause(5000);
+    winui::pumpDroppingQuitFor(5000);
     return processTicks() - before;
 }
 
@@ -72,16 +72,17 @@ Screen launch(Program& program) {
 bool openCom3(const Screen& s) {
     SendMessageA(driver::childWithId(s.setup, kPortList), CB_SETCURSEL, 2, 0);
     driver::click(s.button("Open GPS"));
-    return driver::waitUntil([&] { return s.button("Close GPS") != nullptr; }, 10000) &&
-           driver::waitUntil(
-               [&] { return driver::listLines(driver::childWithId(s.setup, kLogList)).size() > 8; }, 10000);
+    return winui::pumpDroppingQuit([&] { return s.button("Close GPS") != nullptr; }, 10000) &&
+           winui::pumpDroppingQuit(
+               [&] { return driver::listLines(driver::childWithId(s.setup, kLogList)).size() > 8; },
+               10000);
 }
 
 // From the click to the window answering with the port closed.
 double closeMs(const Screen& s) {
     const double begin = driver::nowMs();
     driver::click(s.button("Close GPS"));
-    driver::waitUntil([&] { return s.button("Open GPS") != nullptr; }, 20000);
+    winui::pumpDroppingQuit([&] { return s.button("Open GPS") != nullptr; }, 20000);
     driver::responsive(s.frame, 10000);
     return driver::nowMs() - begin;
 }
@@ -97,7 +98,7 @@ double exitMs(Program& program, const Screen& s) {
 void heldHotStart(const Screen& s) {
     ASSERT_TRUE(SimControl::commandOk("hold COM3"));
     driver::click(s.button("Hot Start"));
-    driver::pause(500);
+    winui::pumpDroppingQuitFor(500);
 }
 
 }  // namespace
@@ -113,10 +114,10 @@ TEST(SerialFaultFigures, UnpluggedReceiverAndHeldWrites) {
         ASSERT_TRUE(openCom3(s));
         std::printf("receiver talking at 4800 bit/s: %ld ticks in 5 s\n", ticksOver5s());
         ASSERT_TRUE(SimControl::commandOk("vanish COM3"));
-        driver::pause(1000);
+        winui::pumpDroppingQuitFor(1000);
         std::printf("receiver vanished: %ld ticks in 5 s\n", ticksOver5s());
         driver::click(s.button("Hot Start"));
-        driver::pause(500);
+        winui::pumpDroppingQuitFor(500);
         std::printf("receiver vanished, Hot Start retrying: %ld ticks in 5 s\n", ticksOver5s());
         std::printf("Close GPS with the receiver vanished: %.0f ms\n", closeMs(s));
         ASSERT_TRUE(SimControl::commandOk("port COM3 scenario rate=4800"));
@@ -131,7 +132,7 @@ TEST(SerialFaultFigures, UnpluggedReceiverAndHeldWrites) {
         heldHotStart(s);
         std::printf("round %d: Close GPS with a held write: %.0f ms\n", round, closeMs(s));
         ASSERT_TRUE(SimControl::commandOk("release COM3"));
-        driver::pause(5000);  // whatever was left of the held write ends
+        winui::pumpDroppingQuitFor(5000);  // whatever was left of the held write ends
         ASSERT_TRUE(openCom3(s));
         heldHotStart(s);
         std::printf("round %d: Exit with a held write: %.0f ms\n", round, exitMs(program, s));

@@ -13,10 +13,10 @@
 
 namespace {
 
-using pocketui::pumpFor;
-using pocketui::pumpUntil;
 using pocketui::screenRect;
 using pocketui::topLevelWindows;
+using winui::pumpCountingQuit;
+using winui::pumpCountingQuitFor;
 
 std::wstring releaseDir() {
     const char* dir = std::getenv("ORBISK_RELEASE_DIR");
@@ -49,16 +49,19 @@ public:
     // Its visible top-level window of that class and title, once shown, or null.
     HWND waitForWindow(const char* className, const char* title, DWORD timeoutMs = 30000) const {
         HWND found = nullptr;
-        pumpUntil([&] {
-            auto windows = topLevelWindows(info.dwProcessId, className, title);
-            found = windows.empty() ? nullptr : windows.front();
-            return found != nullptr;
-        }, timeoutMs);
+        pumpCountingQuit(
+            [&] {
+                auto windows = topLevelWindows(info.dwProcessId, className, title);
+                found = windows.empty() ? nullptr : windows.front();
+                return found != nullptr;
+            },
+            timeoutMs);
         return found;
     }
     // The exit code, or STILL_ACTIVE when it has not ended within the time.
     DWORD waitForExit(DWORD timeoutMs = 15000) const {
-        pumpUntil([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
+        pumpCountingQuit([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; },
+                         timeoutMs);
         DWORD code = STILL_ACTIVE;
         GetExitCodeProcess(info.hProcess, &code);
         return code;
@@ -83,12 +86,12 @@ TEST(ReleaseZip, DesktopProgramShowsItsWindowAndEndsThroughFileExit) {
     ASSERT_TRUE(program.started);
     HWND frame = program.waitForWindow("OrbiskClass", "Orbisk");
     ASSERT_NE(frame, nullptr) << "no window of class OrbiskClass titled Orbisk";
-    pumpFor(500);
+    pumpCountingQuitFor(500);
     SetForegroundWindow(frame);
-    pumpFor(200);
+    pumpCountingQuitFor(200);
     // Alt+F opens "&File"; X picks "E&xit".
     pocketui::pressKeys({VK_MENU, 'F'});
-    pumpFor(500);
+    pumpCountingQuitFor(500);
     pocketui::pressKeys({'X'});
     EXPECT_EQ(program.waitForExit(), 0u);
 }
@@ -100,14 +103,14 @@ TEST(ReleaseZip, PocketProgramShowsItsWindowAndEndsThroughToolsExit) {
         << "no window of class OrbiskClass titled Orbisk";
     HWND bar = program.waitForWindow("OrbiskCeButtonBar", nullptr);
     ASSERT_NE(bar, nullptr) << "no menu bar";
-    pumpFor(500);
+    pumpCountingQuitFor(500);
     // The menu bar's one button, "Tools", at its left end; its pop-up holds "About...", a
     // separator and "Exit", the last at the bottom.
     const RECT b = screenRect(bar);
     pocketui::tapAt(b.left + 18, (b.top + b.bottom) / 2);
     HWND popup = program.waitForWindow("#32768", nullptr, 5000);
     ASSERT_NE(popup, nullptr) << "Tools opened no pop-up menu";
-    pumpFor(200);
+    pumpCountingQuitFor(200);
     const RECT p = screenRect(popup);
     pocketui::tapAt(p.left + 30, p.bottom - 10);
     EXPECT_EQ(program.waitForExit(), 0u);

@@ -5,13 +5,16 @@
 namespace winui {
 
 namespace {
-// Only the UI thread of a test program pumps with QuitPolicy::count.
+
+// Only the UI thread of a test program pumps while counting quit messages.
 int quitsTaken = 0;
 int lastQuitCode = -1;
-}  // namespace
 
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs, QuitPolicy quit,
-               PumpChars chars, DWORD sliceMs) {
+enum class QuitPolicy { drop, keep, count };
+
+bool pump(const std::function<bool()>& done, DWORD timeoutMs, QuitPolicy quit, PumpChars chars) {
+    // Between rounds, wait this long at most for input.
+    constexpr DWORD kSliceMs = 5;
     const bool wide = chars == PumpChars::wide;
     const DWORD start = GetTickCount();
     for (;;) {
@@ -37,13 +40,36 @@ bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs, QuitPolicy qu
         }
         if (done()) return true;
         if (GetTickCount() - start > timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, sliceMs, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kSliceMs, QS_ALLINPUT);
     }
 }
 
-void pumpFor(DWORD ms, QuitPolicy quit, PumpChars chars, DWORD sliceMs) {
+void pumpFor(DWORD ms, QuitPolicy quit, PumpChars chars) {
     const DWORD start = GetTickCount();
-    pumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000, quit, chars, sliceMs);
+    pump([&] { return GetTickCount() - start >= ms; }, ms + 1000, quit, chars);
+}
+
+}  // namespace
+
+bool pumpDroppingQuit(const std::function<bool()>& done, DWORD timeoutMs, PumpChars chars) {
+    return pump(done, timeoutMs, QuitPolicy::drop, chars);
+}
+void pumpDroppingQuitFor(DWORD ms, PumpChars chars) {
+    pumpFor(ms, QuitPolicy::drop, chars);
+}
+
+bool pumpKeepingQuit(const std::function<bool()>& done, DWORD timeoutMs, PumpChars chars) {
+    return pump(done, timeoutMs, QuitPolicy::keep, chars);
+}
+void pumpKeepingQuitFor(DWORD ms, PumpChars chars) {
+    pumpFor(ms, QuitPolicy::keep, chars);
+}
+
+bool pumpCountingQuit(const std::function<bool()>& done, DWORD timeoutMs, PumpChars chars) {
+    return pump(done, timeoutMs, QuitPolicy::count, chars);
+}
+void pumpCountingQuitFor(DWORD ms, PumpChars chars) {
+    pumpFor(ms, QuitPolicy::count, chars);
 }
 
 QuitTally takeQuitTally() {
@@ -74,12 +100,55 @@ int threadsOf(DWORD processId) {
 
 int threadsInProcess() { return threadsOf(GetCurrentProcessId()); }
 
+namespace {
+
+std::string narrow(const wchar_t* wide) {
+    std::string s;
+    for (; *wide; ++wide) s.push_back(static_cast<char>(*wide));
+    return s;
+}
+
+// Room for any line the tests' lists hold. A fixed buffer rather than one sized by
+// LB_GETTEXTLEN: a live list (the setup log) may change an entry between the two questions.
+constexpr LRESULT kLongestLine = 1023;
+
+}  // namespace
+
 std::string classOf(HWND window) {
     wchar_t name[128] = {};
     GetClassNameW(window, name, 127);
-    std::string narrow;
-    for (const wchar_t* c = name; *c; ++c) narrow.push_back(static_cast<char>(*c));
-    return narrow;
+    return narrow(name);
+}
+
+std::string textOf(HWND window) {
+    wchar_t text[512] = {};
+    DWORD_PTR ignored;
+    SendMessageTimeoutW(window, WM_GETTEXT, 511, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                        5000, &ignored);
+    return narrow(text);
+}
+
+std::vector<std::string> listLines(HWND list) {
+    std::vector<std::string> lines;
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+        if (length == LB_ERR || length > kLongestLine) break;
+        wchar_t text[kLongestLine + 1] = {};
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        lines.push_back(narrow(text));
+    }
+    return lines;
+}
+
+std::string comboSelection(HWND combo) {
+    const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR) return "<none>";
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+    if (length == CB_ERR || length > kLongestLine) return "<bad>";
+    wchar_t text[kLongestLine + 1] = {};
+    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return narrow(text);
 }
 
 }  // namespace winui

@@ -5,33 +5,37 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace winui {
 
-// What a pump does with a WM_QUIT it meets on the way.
-enum class QuitPolicy {
-    drop,   // thrown away: the quit messages destroyed panels post are not for the test's loop
-    keep,   // posted again for the caller, and this round's peeking stops there
-    count,  // taken and counted; takeQuitTally() hands the count over
-};
-
-// Which message calls the pump uses. The default is the one the including program is built
+// Which message calls a pump uses. The default is the one the including program is built
 // for, so a pump serves its windows as the program's own loop would.
 enum class PumpChars { ansi, wide };
 constexpr PumpChars kBuildChars = sizeof(TCHAR) == sizeof(wchar_t) ? PumpChars::wide : PumpChars::ansi;
 
-// Serves this thread's messages (sent and posted) until `done` holds or `timeoutMs` passes;
-// true when `done` held. The bound only turns a hang into a failure. Between rounds it waits
-// at most `sliceMs` for input.
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000,
-               QuitPolicy quit = QuitPolicy::drop, PumpChars chars = kBuildChars,
-               DWORD sliceMs = 5);
+// Each pump serves this thread's messages (sent and posted) until `done` holds or `timeoutMs`
+// passes, and is true when `done` held; the bound only turns a hang into a failure. The ...For
+// forms serve for about `ms` milliseconds. They differ in what they do with a WM_QUIT they
+// meet on the way, and the name says which:
+//
+// Dropping: thrown away, for tests whose windows post quit messages that are not for the
+// test's loop (a destroyed panel posts one).
+bool pumpDroppingQuit(const std::function<bool()>& done, DWORD timeoutMs = 20000,
+                      PumpChars chars = kBuildChars);
+void pumpDroppingQuitFor(DWORD ms, PumpChars chars = kBuildChars);
+// Keeping: posted again for the caller, and this round's peeking stops there, for tests that
+// look for the quit message themselves afterwards.
+bool pumpKeepingQuit(const std::function<bool()>& done, DWORD timeoutMs = 20000,
+                     PumpChars chars = kBuildChars);
+void pumpKeepingQuitFor(DWORD ms, PumpChars chars = kBuildChars);
+// Counting: taken and counted, for tests that check how often a frame asked to end and with
+// which code; takeQuitTally() hands the count over.
+bool pumpCountingQuit(const std::function<bool()>& done, DWORD timeoutMs = 20000,
+                      PumpChars chars = kBuildChars);
+void pumpCountingQuitFor(DWORD ms, PumpChars chars = kBuildChars);
 
-// Serves messages for about `ms` milliseconds, as pumpUntil does.
-void pumpFor(DWORD ms, QuitPolicy quit = QuitPolicy::drop, PumpChars chars = kBuildChars,
-             DWORD sliceMs = 5);
-
-// The quit messages that pumps with QuitPolicy::count took since the last call, and the exit
+// The quit messages the counting pumps took since the last call, and the exit
 // code of the last one (-1 when none).
 struct QuitTally {
     int count;
@@ -46,7 +50,14 @@ double nowMs();
 int threadsOf(DWORD processId);
 int threadsInProcess();
 
-// A window's class name, each character cut to 8 bits (the tests show ASCII only).
+// What a window shows, each character cut to 8 bits (the tests show ASCII only). They ask by
+// message (WM_GETTEXT rather than GetWindowText, which does not ask other threads' windows),
+// so they read windows of any thread and of other processes, whose texts Wine hands over as
+// UTF-16 whichever call asks; a window that stops answering gives an empty text, not a hang.
 std::string classOf(HWND window);
+std::string textOf(HWND window);
+std::vector<std::string> listLines(HWND list);
+// The selected line of a combo box; "<none>" with no selection.
+std::string comboSelection(HWND combo);
 
 }  // namespace winui

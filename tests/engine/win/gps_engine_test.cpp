@@ -32,8 +32,8 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Message pumping and process figures
 
-using winui::pumpFor;
-using winui::pumpUntil;
+using winui::pumpDroppingQuit;
+using winui::pumpDroppingQuitFor;
 using winui::threadsInProcess;
 
 // Without serving anything, waits until the reader has taken `fixes` more fixes into the track
@@ -373,7 +373,7 @@ TEST_F(EngineTest, CloseWithoutAPortSendsNothingAndKeepsTheRegistry) {
     Listener a(engine.get());
     ASSERT_EQ(engine->addListener(a.window), 1);
     engine->close();
-    pumpFor(50);
+    pumpDroppingQuitFor(50);
     EXPECT_EQ(a.updates, 0);
     EXPECT_EQ(engine->listenerCount, 1);
 }
@@ -416,7 +416,7 @@ TEST_F(BedEngineTest, FailedOpenHoldsNoPortSendsNothingAndTriesAgainNextTime) {
     EXPECT_EQ(engine->currentFix(), nullptr);
     EXPECT_EQ(engine->report.referenceHeading, 77);
     EXPECT_EQ(engine->open(kPortName.c_str(), 4800, 0), -1);
-    pumpFor(50);
+    pumpDroppingQuitFor(50);
     EXPECT_EQ(a.updates, 0);
 
     // The next open starts from a fresh port object and succeeds once the device is there.
@@ -534,7 +534,7 @@ TEST_F(BedEngineTest, AnOpenFromAHandlerRunInsideThePortsCloseFails) {
     LogWindow log;
     ASSERT_EQ(engine->open(kPortName.c_str(), 115200, 0), 1);
     engine->port()->logWindow = log.window;
-    ASSERT_TRUE(pumpUntil([&] { return engine->report.state == ReportFix; }));
+    ASSERT_TRUE(pumpDroppingQuit([&] { return engine->report.state == ReportFix; }));
     // Nothing served meanwhile: the lines that come in stay waiting for the log.
     Sleep(300);
     int calls = 0;
@@ -561,20 +561,20 @@ TEST_F(BedEngineTest, DeletingAnEngineWithItsPortOpenLetsThePortAndItsThreadGo) 
     // serial port are there before counting.
     ASSERT_EQ(engine->open(kPortName.c_str(), 115200, 0), 1);
     engine->close();
-    pumpFor(200);
+    pumpDroppingQuitFor(200);
     const int threadsBefore = threadsInProcess();
 
     Listener a(nullptr);
     ASSERT_EQ(engine->addListener(a.window), 1);
     ASSERT_EQ(engine->open(kPortName.c_str(), 115200, 0), 1);
-    ASSERT_TRUE(pumpUntil([&] { return a.fixes >= 2; }));
+    ASSERT_TRUE(pumpDroppingQuit([&] { return a.fixes >= 2; }));
     engine.reset();
 
-    EXPECT_TRUE(pumpUntil([&] { return threadsInProcess() <= threadsBefore; }, 5000))
+    EXPECT_TRUE(pumpDroppingQuit([&] { return threadsInProcess() <= threadsBefore; }, 5000))
         << threadsInProcess() << " threads, " << threadsBefore << " before the open";
-    EXPECT_TRUE(pumpUntil([&] { return SimControl::status(kPort, "open") == "0"; }, 5000));
+    EXPECT_TRUE(pumpDroppingQuit([&] { return SimControl::status(kPort, "open") == "0"; }, 5000));
     const long updates = a.updates;
-    pumpFor(300);
+    pumpDroppingQuitFor(300);
     EXPECT_EQ(a.updates, updates);
 }
 
@@ -596,7 +596,7 @@ Replay replayCapture(GpsEngine& engine, const std::string& capture, std::size_t 
                                  capture + " rate=38400 fast";
     if (!SimControl::commandOk(settings)) return r;
     EXPECT_EQ(engine.open(kPortName.c_str(), 38400, 0), 1);
-    const bool enough = pumpUntil([&] {
+    const bool enough = pumpDroppingQuit([&] {
         return a.seen.size() >= reports + 1;  // the opened report comes first
     });
     EXPECT_TRUE(enough) << capture << ": only " << a.seen.size() << " reports";
@@ -699,8 +699,8 @@ TEST_F(BedEngineTest, ReplayedCaptureWestOfTheGridUpdatesTheReportButSendsNothin
     ASSERT_TRUE(port("replay:" + capturePath(capture) + " rate=38400 fast"));
     ASSERT_EQ(engine->open(kPortName.c_str(), 38400, 0), 1);
     // Wait until the port has decoded a valid position, then give the engine a few more fixes.
-    ASSERT_TRUE(pumpUntil([&] { return engine->currentFix()->status == 'A'; }));
-    pumpFor(1500);
+    ASSERT_TRUE(pumpDroppingQuit([&] { return engine->currentFix()->status == 'A'; }));
+    pumpDroppingQuitFor(1500);
     engine->close();
     ASSERT_GE(a.seen.size(), 2u);
     EXPECT_EQ(a.seen.front().report.state, ReportOpened);
@@ -720,16 +720,6 @@ TEST_F(BedEngineTest, ReplayedCaptureWestOfTheGridUpdatesTheReportButSendsNothin
 // ---------------------------------------------------------------------------------------------
 // Sentences of our own
 
-std::string toHex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
 std::string rmc(const char* position, const char* knots, const char* course) {
     return framed(std::string("GPRMC,081500.000,A,") + position + "," + knots + "," + course +
                       ",170524,,",
@@ -748,9 +738,9 @@ TEST_F(BedEngineTest, FixWestOfTheGridAndOutsideTheSpeedGateSendNothing) {
         rmc("2500.0000,N,11800.0000,E", "12.0", "45.0") +    // 25N 118E: west of the grid
         rmc("2502.0000,N,12130.0000,E", "108.1", "45.0") +   // inside, but too fast
         rmc("2502.0000,N,12130.0000,E", "5.92", "90.0");     // inside: 11 km/h, heading 270
-    ASSERT_TRUE(SimControl::commandOk(std::string("feed ") + kPort + " " + toHex(lines)));
-    ASSERT_TRUE(pumpUntil([&] { return a.fixes >= 1; }));
-    pumpFor(300);
+    ASSERT_TRUE(SimControl::feed(kPort, lines));
+    ASSERT_TRUE(pumpDroppingQuit([&] { return a.fixes >= 1; }));
+    pumpDroppingQuitFor(300);
     engine->close();
 
     ASSERT_EQ(a.fixes, 1);
@@ -793,7 +783,7 @@ protected:
     // report half sent.
     void drain() {
         ASSERT_TRUE(port("silent"));
-        pumpFor(1500);
+        pumpDroppingQuitFor(1500);
     }
 };
 
@@ -810,7 +800,7 @@ TEST_F(WalkTest, WindowRemovedDuringTheWalkGetsNothingMoreAndNobodyIsSkipped) {
         }
     };
     openScenario();
-    ASSERT_TRUE(pumpUntil([&] { return removedAt != 0 && c.seen.size() >= 12; }));
+    ASSERT_TRUE(pumpDroppingQuit([&] { return removedAt != 0 && c.seen.size() >= 12; }));
     drain();
     engine->close();
     for (const Seen& s : a.seen) EXPECT_LT(s.sequence, removedAt);
@@ -835,7 +825,7 @@ TEST_F(WalkTest, ListenerThatRemovesItselfWhileToldOfAFixHearsNoMore) {
         }
     };
     openScenario();
-    ASSERT_TRUE(pumpUntil([&] { return removedAt != 0 && b.seen.size() >= 8; }));
+    ASSERT_TRUE(pumpDroppingQuit([&] { return removedAt != 0 && b.seen.size() >= 8; }));
     engine->close();
     for (const Seen& s : a.seen) EXPECT_LT(s.sequence, removedAt);
     EXPECT_GE(b.seen.size(), a.seen.size() + 5);
@@ -848,14 +838,14 @@ TEST_F(WalkTest, RemovalWhileAFixNoticeWaitsInTheQueueLeavesTheWindowOutOfIt) {
     engine->addListener(a.window);
     engine->addListener(b.window);
     openScenario();
-    ASSERT_TRUE(pumpUntil([&] { return a.fixes >= 3; }));
+    ASSERT_TRUE(pumpDroppingQuit([&] { return a.fixes >= 3; }));
     ASSERT_TRUE(waitForUnservedFixes(*engine, 2));
     const std::size_t before = a.seen.size();
     const long bFixes = b.fixes;
     EXPECT_EQ(engine->removeListener(a.window), 1);
     EXPECT_EQ(a.seen.size(), before);
-    ASSERT_TRUE(pumpUntil([&] { return b.fixes > bFixes; }));
-    pumpFor(300);
+    ASSERT_TRUE(pumpDroppingQuit([&] { return b.fixes > bFixes; }));
+    pumpDroppingQuitFor(300);
     EXPECT_EQ(a.seen.size(), before);
     engine->close();
     EXPECT_EQ(a.seen.size(), before);
@@ -867,7 +857,7 @@ TEST_F(WalkTest, AUserInterfaceThreadBusyForTwoSecondsDoesNotStallDecoding) {
     Listener a(engine.get());
     engine->addListener(a.window);
     openScenario();
-    ASSERT_TRUE(pumpUntil([&] { return a.fixes >= 3; }));
+    ASSERT_TRUE(pumpDroppingQuit([&] { return a.fixes >= 3; }));
     const std::int32_t before = engine->trackCount;
     const long toldBefore = a.fixes;
     Sleep(2000);
@@ -877,8 +867,8 @@ TEST_F(WalkTest, AUserInterfaceThreadBusyForTwoSecondsDoesNotStallDecoding) {
     EXPECT_GE(during, 20) << "fixes stopped while the user-interface thread was busy";
     EXPECT_EQ(a.fixes, toldBefore);
     ASSERT_TRUE(port("silent"));
-    ASSERT_TRUE(pumpUntil([&] { return a.fixes > toldBefore; }));
-    pumpFor(500);
+    ASSERT_TRUE(pumpDroppingQuit([&] { return a.fixes > toldBefore; }));
+    pumpDroppingQuitFor(500);
     const std::int32_t points = engine->trackCount;
     ASSERT_GT(points, 0);
     const TrackPoint& newest = engine->track[points - 1];
@@ -902,8 +892,8 @@ TEST_F(WalkTest, CloseFromInsideAListenerToldOfAFix) {
         }
     };
     openScenario();
-    ASSERT_TRUE(pumpUntil([&] { return closed; }));
-    pumpFor(300);
+    ASSERT_TRUE(pumpDroppingQuit([&] { return closed; }));
+    pumpDroppingQuitFor(300);
     EXPECT_EQ(engine->port(), nullptr);
     EXPECT_EQ(engine->listenerCount, 0);
     ASSERT_FALSE(a.seen.empty());
@@ -935,7 +925,7 @@ TEST_F(WalkTest, TwoHundredClosesWhileFixesStream) {
         switch (cycle % 3) {
             case 0:
                 // Stop serving until fix notices wait in the queue, then close.
-                ASSERT_TRUE(pumpUntil([&] { return a.updates >= seenBefore + 2; }));
+                ASSERT_TRUE(pumpDroppingQuit([&] { return a.updates >= seenBefore + 2; }));
                 ASSERT_TRUE(waitForUnservedFixes(*engine, 1));
                 ++pendingCloses;
                 engine->close();
@@ -943,11 +933,11 @@ TEST_F(WalkTest, TwoHundredClosesWhileFixesStream) {
             case 1:
                 // Close from the listener, while it is told of a fix.
                 closeInside = 2;
-                ASSERT_TRUE(pumpUntil([&] { return engine->port() == nullptr; }));
+                ASSERT_TRUE(pumpDroppingQuit([&] { return engine->port() == nullptr; }));
                 break;
             case 2:
                 // Close at whatever point the reader happens to be.
-                ASSERT_TRUE(pumpUntil([&] { return a.updates >= seenBefore + 1; }));
+                ASSERT_TRUE(pumpDroppingQuit([&] { return a.updates >= seenBefore + 1; }));
                 engine->close();
                 break;
         }
@@ -959,7 +949,7 @@ TEST_F(WalkTest, TwoHundredClosesWhileFixesStream) {
         ASSERT_EQ(a.afterClosed, 0) << "case " << cycle % 3;
         if (cycle == 0) afterFirst = processFigures();
     }
-    pumpFor(200);
+    pumpDroppingQuitFor(200);
     const ProcessFigures end = processFigures();
     std::printf("close under load: %d closes while fix notices waited, %ld updates, %ld paints\n"
                 "  private bytes %ld KiB at start, %ld KiB after the first cycle, %ld KiB after 200\n"
@@ -1020,10 +1010,10 @@ TEST_F(BedEngineTest, ThirtyThousandFixesFillTheTrackLogAndMemoryStaysPut) {
         }
         done = true;
     });
-    const bool finished = pumpUntil([&] { return done.load(); }, 600000);
+    const bool finished = pumpDroppingQuit([&] { return done.load(); }, 600000);
     reader.join();
     ASSERT_TRUE(finished);
-    pumpFor(200);  // the notice of the last fix
+    pumpDroppingQuitFor(200);  // the notice of the last fix
     const ProcessFigures filled = processFigures();
 
     // Fixes that come faster than the UI thread takes them are told as the newest, full log

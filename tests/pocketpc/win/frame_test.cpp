@@ -22,6 +22,8 @@
 #include "tests/support/sim_control.h"
 
 using namespace pocketui;
+using winui::pumpCountingQuit;
+using winui::pumpCountingQuitFor;
 
 namespace {
 
@@ -117,8 +119,9 @@ protected:
         frame = std::make_unique<MainFrame>();
         ASSERT_TRUE(frame->initInstance(GetModuleHandleW(nullptr), const_cast<LPWSTR>(L""),
                                         SW_SHOWNORMAL));
-        ASSERT_TRUE(pumpUntil([&] { return IsWindowVisible(frame->window) != FALSE; }, 5000));
-        pumpFor(100);
+        ASSERT_TRUE(
+            pumpCountingQuit([&] { return IsWindowVisible(frame->window) != FALSE; }, 5000));
+        pumpCountingQuitFor(100);
     }
     void TearDown() override {
         frame.reset();
@@ -286,10 +289,10 @@ TEST_F(PocketFrame, ATabSelectionSwitchesThePagesAndTheStatusPanelsListening) {
     const RECT status = tabOnScreen(frame->tabs.window, 1), setup = tabOnScreen(frame->tabs.window, 0);
     SetForegroundWindow(frame->window);
     tapAt((status.left + status.right) / 2, (status.top + status.bottom) / 2);
-    EXPECT_TRUE(pumpUntil([&] { return showsStatus(); }, 5000));
+    EXPECT_TRUE(pumpCountingQuit([&] { return showsStatus(); }, 5000));
     EXPECT_TRUE(statusActive());
     tapAt((setup.left + setup.right) / 2, (setup.top + setup.bottom) / 2);
-    EXPECT_TRUE(pumpUntil([&] { return showsSetup(); }, 5000));
+    EXPECT_TRUE(pumpCountingQuit([&] { return showsSetup(); }, 5000));
     EXPECT_TRUE(statusInactive());
 }
 
@@ -339,7 +342,7 @@ TEST_F(PocketFrame, ASettingsChangeGoesToTheShellAndLeavesTheFrameInPlace) {
 TEST_F(PocketFrame, OnlyItsOwnCommandsCloseIt) {
     for (WPARAM other : {WPARAM{IDM_POCKET_TOOLS}, WPARAM{IDS_POCKET_TOOLS}, WPARAM{2}, WPARAM{40002}}) {
         PostMessageW(frame->window, WM_COMMAND, other, 0);
-        pumpFor(50);
+        pumpCountingQuitFor(50);
         EXPECT_TRUE(IsWindow(frame->window)) << other;
     }
     EXPECT_EQ(quitMessages(nullptr), 0);
@@ -353,7 +356,7 @@ TEST_F(PocketFrame, OnlyItsOwnCommandsCloseIt) {
         // The window closes itself through WM_CLOSE; the loop's quit message follows with 0.
         int code = -1;
         int quits = 0;
-        EXPECT_TRUE(pumpUntil([&] { return !IsWindow(w); }, 5000)) << command;
+        EXPECT_TRUE(pumpCountingQuit([&] { return !IsWindow(w); }, 5000)) << command;
         quits = quitMessages(&code);
         EXPECT_GE(quits, 1) << command;
         EXPECT_EQ(code, 0) << command;
@@ -417,14 +420,14 @@ TEST_F(PocketFrame, TheSetupPagesLogShowsTheLinesItHoldsWhileTheyStream) {
     theEngine->port()->logWindow = log;
     SetForegroundWindow(frame->window);
     // Enough lines that the list has scrolled many times over.
-    ASSERT_TRUE(pumpUntil([&] { return SendMessageW(log, LB_GETCOUNT, 0, 0) > 60; }, 30000));
+    ASSERT_TRUE(pumpCountingQuit([&] { return SendMessageW(log, LB_GETCOUNT, 0, 0) > 60; }, 30000));
     theEngine->close();
-    pumpFor(300);
+    pumpCountingQuitFor(300);
     // What the list shows now must be what it shows when painted afresh.
     const Pixels shown = clientPixels(log);
     InvalidateRect(log, nullptr, TRUE);
     UpdateWindow(log);
-    pumpFor(100);
+    pumpCountingQuitFor(100);
     const Pixels fresh = clientPixels(log);
     const Box stale = differences(shown, fresh, 0, 0, shown.width, shown.height);
     EXPECT_TRUE(stale.empty()) << stale.count << " pixels stale in rows " << stale.top << " to " << stale.bottom;

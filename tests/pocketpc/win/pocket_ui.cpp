@@ -4,16 +4,6 @@
 
 namespace pocketui {
 
-namespace {
-
-std::string narrow(const wchar_t* wide) {
-    std::string s;
-    for (; *wide; ++wide) s.push_back(static_cast<char>(*wide));
-    return s;
-}
-
-}  // namespace
-
 int takeQuitMessages(int* lastCode) {
     winui::QuitTally tally = winui::takeQuitTally();
     MSG message;
@@ -23,38 +13,6 @@ int takeQuitMessages(int* lastCode) {
     }
     if (lastCode) *lastCode = tally.lastCode;
     return tally.count;
-}
-
-std::string textOf(HWND window) {
-    wchar_t text[512] = {};
-    // A message rather than GetWindowText: that does not ask windows of other processes.
-    DWORD_PTR ignored;
-    SendMessageTimeoutW(window, WM_GETTEXT, 511, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000,
-                        &ignored);
-    return narrow(text);
-}
-
-std::vector<std::string> listLines(HWND list) {
-    std::vector<std::string> lines;
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
-        if (length == LB_ERR || length > 1000) break;
-        std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        lines.push_back(narrow(text.data()));
-    }
-    return lines;
-}
-
-std::string comboSelection(HWND combo) {
-    const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (index == CB_ERR) return "<none>";
-    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
-    if (length == CB_ERR || length > 100) return "<bad>";
-    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
-    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    return narrow(text.data());
 }
 
 bool listHas(HWND list, const std::string& line) {

@@ -18,18 +18,14 @@ namespace pocketui {
 
 using winui::classOf;
 
-// A quit message met on the way is taken and counted, not passed on.
-inline bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
-    return winui::pumpUntil(done, timeoutMs, winui::QuitPolicy::count, winui::PumpChars::wide);
-}
-inline void pumpFor(DWORD ms) { winui::pumpFor(ms, winui::QuitPolicy::count, winui::PumpChars::wide); }
-// The quit messages the pumps took since the last call, and the code of the last one.
+// The quit messages winui's counting pumps took since the last call, and those still queued;
+// `lastCode` receives the code of the last one.
 int takeQuitMessages(int* lastCode = nullptr);
 
-// Texts, cut to 8 bits (the tests show ASCII only). Work across processes.
-std::string textOf(HWND window);
-std::vector<std::string> listLines(HWND list);
-std::string comboSelection(HWND combo);
+using winui::comboSelection;
+using winui::listLines;
+using winui::textOf;
+
 bool listHas(HWND list, const std::string& line);
 
 // The first descendant of `parent` of that class, or null.

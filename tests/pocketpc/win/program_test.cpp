@@ -17,6 +17,8 @@
 #include "tests/support/sim_control.h"
 
 using namespace pocketui;
+using winui::pumpCountingQuit;
+using winui::pumpCountingQuitFor;
 
 namespace {
 
@@ -51,11 +53,13 @@ public:
     // The frame once it is shown with its pages, or null.
     HWND waitForFrame(DWORD timeoutMs = 30000) {
         HWND frame = nullptr;
-        pumpUntil([&] {
-            auto frames = topLevelWindows(id(), "OrbiskClass", "Orbisk");
-            frame = frames.empty() ? nullptr : frames.front();
-            return frame && findDescendant(frame, "GpsStausWndClass") && menuBar();
-        }, timeoutMs);
+        pumpCountingQuit(
+            [&] {
+                auto frames = topLevelWindows(id(), "OrbiskClass", "Orbisk");
+                frame = frames.empty() ? nullptr : frames.front();
+                return frame && findDescendant(frame, "GpsStausWndClass") && menuBar();
+            },
+            timeoutMs);
         return frame;
     }
     HWND menuBar() {
@@ -64,7 +68,8 @@ public:
     }
     // The exit code, or STILL_ACTIVE when it has not ended within the time.
     DWORD waitForExit(DWORD timeoutMs = 15000) {
-        pumpUntil([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
+        pumpCountingQuit([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; },
+                         timeoutMs);
         DWORD code = STILL_ACTIVE;
         GetExitCodeProcess(info.hProcess, &code);
         return code;
@@ -132,13 +137,15 @@ bool chooseFromTools(Program& program, int index) {
     // The button holds the word "Tools" at the bar's left end.
     tapAt(b.left + 18, (b.top + b.bottom) / 2);
     HWND popup = nullptr;
-    if (!pumpUntil([&] {
-            auto popups = topLevelWindows(program.id(), "#32768");
-            popup = popups.empty() ? nullptr : popups.front();
-            return popup != nullptr;
-        }, 5000))
+    if (!pumpCountingQuit(
+            [&] {
+                auto popups = topLevelWindows(program.id(), "#32768");
+                popup = popups.empty() ? nullptr : popups.front();
+                return popup != nullptr;
+            },
+            5000))
         return false;
-    pumpFor(200);
+    pumpCountingQuitFor(200);
     const RECT p = screenRect(popup);
     // "About...", a separator, "Exit": the first item at the top, the last at the bottom.
     const int y = index == 0 ? p.top + 10 : p.bottom - 10;
@@ -148,11 +155,13 @@ bool chooseFromTools(Program& program, int index) {
 
 HWND waitForDialog(Program& program, const char* title, DWORD timeoutMs = 10000) {
     HWND dialog = nullptr;
-    pumpUntil([&] {
-        auto dialogs = topLevelWindows(program.id(), "#32770", title);
-        dialog = dialogs.empty() ? nullptr : dialogs.front();
-        return dialog != nullptr;
-    }, timeoutMs);
+    pumpCountingQuit(
+        [&] {
+            auto dialogs = topLevelWindows(program.id(), "#32770", title);
+            dialog = dialogs.empty() ? nullptr : dialogs.front();
+            return dialog != nullptr;
+        },
+        timeoutMs);
     return dialog;
 }
 
@@ -171,7 +180,7 @@ struct Elsewhere {
     ~Elsewhere() { DestroyWindow(window); }
     bool takeForeground() {
         SetForegroundWindow(window);
-        return pumpUntil([&] { return GetForegroundWindow() == window; }, 3000);
+        return pumpCountingQuit([&] { return GetForegroundWindow() == window; }, 3000);
     }
     HWND window;
 };
@@ -240,7 +249,7 @@ TEST_F(PocketProgram, ScanOpenAndTheTabsDecideWhetherTheStatusPageListens) {
     HWND scan = waitForDialog(program, "Dialog");
     ASSERT_NE(scan, nullptr);
     HWND scanList = GetDlgItem(scan, kScanListId);
-    ASSERT_TRUE(pumpUntil([&] { return listHas(scanList, "Scan completed!"); }, 60000));
+    ASSERT_TRUE(pumpCountingQuit([&] { return listHas(scanList, "Scan completed!"); }, 60000));
     const std::vector<std::string> lines = listLines(scanList);
     ASSERT_EQ(lines.size(), 12u);
     for (int n = 1; n <= 11; ++n)
@@ -248,29 +257,29 @@ TEST_F(PocketProgram, ScanOpenAndTheTabsDecideWhetherTheStatusPageListens) {
     HWND done = childWithText(scan, "Done");
     ASSERT_NE(done, nullptr);
     tapCentre(done);
-    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(scan); }, 5000));
+    ASSERT_TRUE(pumpCountingQuit([&] { return !IsWindow(scan); }, 5000));
     EXPECT_EQ(comboSelection(screen.control(kPortListId)), "COM3:");
 
     KeyRecorder keys(VK_LBUTTON);
     ASSERT_TRUE(keys.installed());
     tapCentre(screen.control(kOpenCloseId));
-    ASSERT_TRUE(pumpUntil([&] { return listLines(screen.log).size() >= 8; }, 15000));
+    ASSERT_TRUE(pumpCountingQuit([&] { return listLines(screen.log).size() >= 8; }, 15000));
     EXPECT_EQ(listLines(screen.log).front(), "GPS Open...");
     EXPECT_EQ(textOf(screen.control(kOpenCloseId)), "Close GPS");
     // The receiver talks, but the status page is not a listener: nothing counts as activity.
-    pumpFor(2000);
+    pumpCountingQuitFor(2000);
     EXPECT_EQ(keys.downs(), 0);
 
     twin.tap(1);
-    ASSERT_TRUE(pumpUntil([&] { return screen.showsStatus(); }, 5000));
+    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsStatus(); }, 5000));
     // Each update: one silent key-down of virtual key 1, never a key-up.
-    EXPECT_TRUE(pumpUntil([&] { return keys.downs() >= 4; }, 10000));
+    EXPECT_TRUE(pumpCountingQuit([&] { return keys.downs() >= 4; }, 10000));
     EXPECT_EQ(keys.ups(), 0);
     EXPECT_EQ(keys.notInjected(), 0);
     EXPECT_EQ(keys.unusual(), 0);
     // The page shows the receiver's data: the date drawn beside its caption, and the used
     // satellites' blue bars in the band.
-    pumpFor(500);
+    pumpCountingQuitFor(500);
     const Pixels shown = clientPixels(screen.status);
     writePng(outputPath("pocket-status-live.png"), shown.width, shown.height, shown.values);
     EXPECT_GT(countPixels(shown, RECT{165, 13, 240, 30}, 0x000000), 20);
@@ -278,11 +287,11 @@ TEST_F(PocketProgram, ScanOpenAndTheTabsDecideWhetherTheStatusPageListens) {
     EXPECT_GT(countPixels(shown, RECT{0, 0, 148, 148}, 0x0000FF), 10);
 
     twin.tap(0);
-    ASSERT_TRUE(pumpUntil([&] { return screen.showsSetup(); }, 5000));
-    pumpFor(500);
+    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsSetup(); }, 5000));
+    pumpCountingQuitFor(500);
     const int downsAfterSetup = keys.downs();
     const size_t logged = listLines(screen.log).size();
-    pumpFor(2500);
+    pumpCountingQuitFor(2500);
     EXPECT_EQ(keys.downs(), downsAfterSetup);
     // The receiver stays open across the tabs.
     EXPECT_GT(listLines(screen.log).size(), logged);
@@ -301,12 +310,13 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
     ASSERT_NE(frame, nullptr);
     Screen screen(frame);
     // A tap before the page is on the screen is lost (seen once in a full run).
-    ASSERT_TRUE(pumpUntil([&] { return screen.showsSetup(); }, 5000));
-    pumpFor(300);
+    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsSetup(); }, 5000));
+    pumpCountingQuitFor(300);
     tapCentre(screen.control(kOpenCloseId));
-    ASSERT_TRUE(pumpUntil([&] { return textOf(screen.control(kOpenCloseId)) == "Close GPS"; }, 10000));
+    ASSERT_TRUE(pumpCountingQuit(
+        [&] { return textOf(screen.control(kOpenCloseId)) == "Close GPS"; }, 10000));
     TwinTabs(screen.tabs).tap(1);
-    ASSERT_TRUE(pumpUntil([&] { return screen.showsStatus(); }, 5000));
+    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsStatus(); }, 5000));
     KeyRecorder keys(VK_LBUTTON);
     ASSERT_TRUE(keys.installed());
 
@@ -322,7 +332,7 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
     ASSERT_TRUE(SimControl::feed("COM1", sentence(rmc)));
     ASSERT_TRUE(SimControl::feed("COM1", sentence(gsv, 1)));
     ASSERT_TRUE(SimControl::feed("COM1", sentence(rmc)));
-    pumpFor(1500);
+    pumpCountingQuitFor(1500);
     EXPECT_EQ(listLines(screen.log), opened);
     EXPECT_EQ(keys.downs(), 0);
 
@@ -334,11 +344,12 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
         ASSERT_TRUE(SimControl::feed("COM1", sentence(body)));
         expected.push_back("$" + body);
         ++updates;
-        EXPECT_TRUE(pumpUntil([&] { return keys.downs() >= updates; }, 5000)) << body;
-        EXPECT_TRUE(pumpUntil([&] { return listLines(screen.log).size() >= expected.size(); }, 5000));
+        EXPECT_TRUE(pumpCountingQuit([&] { return keys.downs() >= updates; }, 5000)) << body;
+        EXPECT_TRUE(pumpCountingQuit(
+            [&] { return listLines(screen.log).size() >= expected.size(); }, 5000));
     }
     ASSERT_TRUE(SimControl::feed("COM1", sentence(badGga, 3)));
-    pumpFor(1500);
+    pumpCountingQuitFor(1500);
     EXPECT_EQ(listLines(screen.log), expected);
     EXPECT_EQ(keys.downs(), 4);
     EXPECT_EQ(keys.ups(), 0);
@@ -366,7 +377,7 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
     renderer.present(expectedView.dc());
     ReleaseDC(nullptr, screenDc);
     const Pixels want = expectedView.read();
-    pumpFor(300);
+    pumpCountingQuitFor(300);
     const Pixels shown = clientPixels(screen.status);
     const Box differing = differences(want, shown, 0, 0, want.width, want.height);
     if (!differing.empty()) {
@@ -380,15 +391,16 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
 
     // Back on the Setup page the receiver goes on, the status page hears nothing.
     TwinTabs(screen.tabs).tap(0);
-    ASSERT_TRUE(pumpUntil([&] { return screen.showsSetup(); }, 5000));
+    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsSetup(); }, 5000));
     ASSERT_TRUE(SimControl::feed("COM1", sentence(gga)));
-    EXPECT_TRUE(pumpUntil([&] { return listLines(screen.log).size() == expected.size() + 1; }, 5000));
-    pumpFor(500);
+    EXPECT_TRUE(pumpCountingQuit(
+        [&] { return listLines(screen.log).size() == expected.size() + 1; }, 5000));
+    pumpCountingQuitFor(500);
     EXPECT_EQ(keys.downs(), 4);
 
     // Ctrl+Q with the focus on one of the page's controls.
     tapCentre(screen.log);
-    pumpFor(300);
+    pumpCountingQuitFor(300);
     pressKeys({VK_CONTROL, 'Q'});
     EXPECT_EQ(program.waitForExit(), 0u);
 }
@@ -403,7 +415,7 @@ TEST_F(PocketProgram, AboutOpensFullScreenFromToolsAndCtrlAAndDoneEndsIt) {
             ASSERT_TRUE(chooseFromTools(program, 0));
         } else {
             tapCentre(Screen(frame).log);
-            pumpFor(200);
+            pumpCountingQuitFor(200);
             pressKeys({VK_CONTROL, 'A'});
         }
         HWND about = waitForDialog(program, "About");
@@ -412,9 +424,9 @@ TEST_F(PocketProgram, AboutOpensFullScreenFromToolsAndCtrlAAndDoneEndsIt) {
         HWND done = childWithText(about, "Done");
         ASSERT_NE(done, nullptr);
         EXPECT_EQ(GetDlgCtrlID(done), IDOK);
-        pumpFor(300);
+        pumpCountingQuitFor(300);
         tapCentre(done);
-        EXPECT_TRUE(pumpUntil([&] { return !IsWindow(about); }, 5000)) << round;
+        EXPECT_TRUE(pumpCountingQuit([&] { return !IsWindow(about); }, 5000)) << round;
         EXPECT_TRUE(IsWindow(frame));
     }
     pressKeys({VK_CONTROL, 'Q'});
@@ -434,7 +446,7 @@ TEST_F(PocketProgram, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
         ASSERT_TRUE(second.started);
         EXPECT_EQ(second.waitForExit(), 0u);
     }
-    EXPECT_TRUE(pumpUntil([&] { return GetForegroundWindow() == frame; }, 3000));
+    EXPECT_TRUE(pumpCountingQuit([&] { return GetForegroundWindow() == frame; }, 3000));
     EXPECT_EQ(topLevelWindows(first.id(), "OrbiskClass").size(), 1u);
 
     // With its About box open, the first copy comes forward with the box in front.
@@ -447,9 +459,9 @@ TEST_F(PocketProgram, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
         ASSERT_TRUE(third.started);
         EXPECT_EQ(third.waitForExit(), 0u);
     }
-    EXPECT_TRUE(pumpUntil([&] { return GetForegroundWindow() == about; }, 3000));
+    EXPECT_TRUE(pumpCountingQuit([&] { return GetForegroundWindow() == about; }, 3000));
     tapCentre(childWithText(about, "Done"));
-    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(about); }, 5000));
+    ASSERT_TRUE(pumpCountingQuit([&] { return !IsWindow(about); }, 5000));
 
     ASSERT_TRUE(chooseFromTools(first, 2));
     EXPECT_EQ(first.waitForExit(), 0u);

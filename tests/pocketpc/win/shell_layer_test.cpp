@@ -19,6 +19,8 @@
 #include "tests/pocketpc/win/pocket_ui.h"
 
 using namespace pocketui;
+using winui::pumpCountingQuit;
+using winui::pumpCountingQuitFor;
 
 namespace {
 
@@ -172,7 +174,8 @@ TEST(ShellMenuBar, TappingToolsOpensThePopupAboveItAndTheChoiceGoesToTheOwner) {
         PopupPicker picker(round.choose);
         tapAt((tools.left + tools.right) / 2, (tools.top + tools.bottom) / 2);
         // The pop-up's loop runs inside this pump, until the picker's tap ends it.
-        EXPECT_TRUE(pumpUntil([&] { return !owner.commands.empty(); }, 15000)) << round.choose;
+        EXPECT_TRUE(pumpCountingQuit([&] { return !owner.commands.empty(); }, 15000))
+            << round.choose;
         picker.finish();
         ASSERT_TRUE(picker.picked);
         EXPECT_EQ(picker.count, 3);
@@ -197,8 +200,8 @@ TEST(ShellMenuBar, APlainButtonSendsItsCommandToTheOwner) {
     const RECT button = buttonOnScreen(toolbar, IDM_POCKET_ABOUT);
     SetForegroundWindow(owner.window);
     tapAt((button.left + button.right) / 2, (button.top + button.bottom) / 2);
-    EXPECT_TRUE(pumpUntil([&] { return !owner.commands.empty(); }, 5000));
-    pumpFor(200);
+    EXPECT_TRUE(pumpCountingQuit([&] { return !owner.commands.empty(); }, 5000));
+    pumpCountingQuitFor(200);
     ASSERT_EQ(owner.commands.size(), 1u);
     EXPECT_EQ(owner.commands[0], IDM_POCKET_ABOUT);
 }
@@ -273,15 +276,15 @@ TEST(CeKeyEvents, ASilentKeyDownReachesTheSystemAsTheKeyItselfWithoutAKeyUp) {
     ASSERT_TRUE(keys.installed());
     // From another thread, as the hook's own thread would be called back while it injects.
     std::thread([] { ceKeybdEvent(VK_LBUTTON, 0, kCeKeyEventSilent, 0); }).detach();
-    pumpUntil([&] { return keys.downs() >= 1; }, 3000);
-    pumpFor(200);
+    pumpCountingQuit([&] { return keys.downs() >= 1; }, 3000);
+    pumpCountingQuitFor(200);
     EXPECT_EQ(keys.downs(), 1);
     EXPECT_EQ(keys.ups(), 0);
     EXPECT_EQ(keys.notInjected(), 0);
     EXPECT_EQ(keys.unusual(), 0);
     // The same key let go, silently: one key-up.
     std::thread([] { ceKeybdEvent(VK_LBUTTON, 0, kCeKeyEventSilent | kCeKeyEventKeyUp, 0); }).detach();
-    pumpUntil([&] { return keys.ups() >= 1; }, 3000);
+    pumpCountingQuit([&] { return keys.ups() >= 1; }, 3000);
     EXPECT_EQ(keys.downs(), 1);
     EXPECT_EQ(keys.ups(), 1);
 }

@@ -56,7 +56,7 @@ TEST_F(CeSerial, ReadWithoutTimeOutsWaitsForItsByte) {
     Sleep(500);
     EXPECT_EQ(read.finished.load(), 0) << "the read returned without a byte";
     ASSERT_TRUE(SimControl::feed("COM2", "$"));
-    ASSERT_TRUE(ui::pumpUntil([&] { return read.finished.load() == 1; }, 5000));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return read.finished.load() == 1; }, 5000));
     EXPECT_EQ(read.result.load(), 1);
     EXPECT_EQ(read.got, 1u);
     EXPECT_EQ(read.byte, '$');
@@ -68,7 +68,7 @@ TEST_F(CeSerial, ReleaseEndsAWaitingReadAtOnceAndEveryLaterOne) {
     ASSERT_EQ(read.finished.load(), 0);
     const double releasedAt = ui::nowMs();
     ceReleaseReads(device);
-    ASSERT_TRUE(ui::pumpUntil([&] { return read.finished.load() == 1; }, 5000));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return read.finished.load() == 1; }, 5000));
     const double took = read.endedAt.load() - releasedAt;
     std::printf("a waiting read ended %.1f ms after the release\n", took);
     EXPECT_LT(took, 1000.0);
@@ -87,7 +87,7 @@ TEST_F(CeSerial, AWaitingReadFailsWhenTheDeviceGoesAway) {
     Sleep(300);
     ASSERT_EQ(read.finished.load(), 0);
     ASSERT_TRUE(SimControl::commandOk("vanish COM2"));
-    const bool failed = ui::pumpUntil([&] { return read.finished.load() == 1; }, 3000);
+    const bool failed = winui::pumpDroppingQuit([&] { return read.finished.load() == 1; }, 3000);
     ceReleaseReads(device);  // so that the reading thread ends whatever happened
     ASSERT_TRUE(failed) << "the read still waits on a device that is gone";
     EXPECT_EQ(read.result.load(), 0);
@@ -112,7 +112,7 @@ TEST_F(CeSerial, AWaitingWriteWaitsForTheLineAndAnAbortEndsIt) {
     Sleep(500);
     EXPECT_EQ(finished.load(), 0) << "the write gave up while the line was held";
     ceAbortWrites(device);
-    const bool ended = ui::pumpUntil([&] { return finished.load() == 1; }, 3000);
+    const bool ended = winui::pumpDroppingQuit([&] { return finished.load() == 1; }, 3000);
     if (!ended) {  // let the thread out
         ceCloseHandle(device);
         device = INVALID_HANDLE_VALUE;

@@ -106,10 +106,10 @@ TEST(CommandWriter, AFailingWriteIsRetriedWithoutHoldingACore) {
     writer.clear();
     writer.appendString("$PSRF101*", 1);
     ASSERT_EQ(writer.start(refuses), 1);
-    ui::pumpFor(100);
+    winui::pumpDroppingQuitFor(100);
     const double cpuBefore = cpuMs(writer.writerThread);
     const double start = ui::nowMs();
-    ui::pumpFor(1000);
+    winui::pumpDroppingQuitFor(1000);
     const double share = (cpuMs(writer.writerThread) - cpuBefore) / (ui::nowMs() - start);
     std::printf("writer retrying a failing write: %.1f %% of a core\n", 100 * share);
     RecordProperty("failing_write_core_percent", std::to_string(100 * share));
@@ -151,15 +151,16 @@ TEST_F(CommandWriterOnBed, FramedSbasCommandReachesTheReceiverByteForByte) {
     ASSERT_EQ(writer.length, 18u);
     ASSERT_EQ(writer.start(port.handle), 1);
     EXPECT_EQ(writer.busy.load(), 1);
-    ASSERT_TRUE(ui::pumpUntil([&] { return panel.completions.load() == 1; }));
-    EXPECT_TRUE(ui::pumpUntil([&] { return ui::threadsInProcess() == threadsBefore; }, 5000));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return panel.completions.load() == 1; }));
+    EXPECT_TRUE(
+        winui::pumpDroppingQuit([&] { return ui::threadsInProcess() == threadsBefore; }, 5000));
     EXPECT_EQ(writer.busy.load(), 0);
     EXPECT_EQ(panel.busyInCallback.load(), 1);
     EXPECT_NE(panel.thread.load(), GetCurrentThreadId());
     EXPECT_EQ(panel.sent, std::string("\r\n$PSRF108,00*02\r\n"));
     EXPECT_EQ(log.entries(), (std::vector<std::string>{"           ...Done"}));
     ASSERT_TRUE(SimControl::waitForReceivedBytes("COM9", 18));
-    ui::pumpFor(100);
+    winui::pumpDroppingQuitFor(100);
     EXPECT_EQ(SimControl::received("COM9"), std::string("\r\n$PSRF108,00*02\r\n"));
 }
 
@@ -169,7 +170,7 @@ TEST_F(CommandWriterOnBed, ConsecutiveCommandsEachGoOutOnce) {
     std::string expected;
     int sent = 0;
     for (const char* command : commands) {
-        ASSERT_TRUE(ui::pumpUntil([&] { return writer.busy.load() == 0; }));
+        ASSERT_TRUE(winui::pumpDroppingQuit([&] { return writer.busy.load() == 0; }));
         writer.clear();
         writer.appendString(command, 1);
         writer.appendByte('\r');
@@ -177,10 +178,10 @@ TEST_F(CommandWriterOnBed, ConsecutiveCommandsEachGoOutOnce) {
         expected.append(writer.buffer, writer.length);
         ASSERT_EQ(writer.start(port.handle), 1);
         ++sent;
-        ASSERT_TRUE(ui::pumpUntil([&] { return panel.completions.load() == sent; }));
+        ASSERT_TRUE(winui::pumpDroppingQuit([&] { return panel.completions.load() == sent; }));
     }
     ASSERT_TRUE(SimControl::waitForReceivedBytes("COM9", expected.size()));
-    ui::pumpFor(100);
+    winui::pumpDroppingQuitFor(100);
     EXPECT_EQ(SimControl::received("COM9"), expected);
     EXPECT_EQ(log.count(), 3);
     writer.stop();
@@ -192,9 +193,9 @@ TEST_F(CommandWriterOnBed, NoMoreThan1023BytesAreSent) {
     for (int i = 0; i < 1100; ++i) writer.appendByte(static_cast<char>('A' + i % 26));
     ASSERT_EQ(writer.length, 1023u);
     ASSERT_EQ(writer.start(port.handle), 1);
-    ASSERT_TRUE(ui::pumpUntil([&] { return panel.completions.load() == 1; }));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return panel.completions.load() == 1; }));
     ASSERT_TRUE(SimControl::waitForReceivedBytes("COM9", 1023));
-    ui::pumpFor(200);
+    winui::pumpDroppingQuitFor(200);
     std::string received = SimControl::received("COM9");
     EXPECT_EQ(received.size(), 1023u);
     EXPECT_EQ(received, std::string(writer.buffer, 1023));
@@ -208,7 +209,7 @@ TEST_F(CommandWriterOnBed, WriterThreadRunsAtTheProgramsPriority) {
     ASSERT_EQ(writer.start(port.handle), 1);
     ASSERT_NE(writer.writerThread, nullptr);
     const int priority = GetThreadPriority(writer.writerThread);
-    ASSERT_TRUE(ui::pumpUntil([&] { return writer.done.load() == 1; }));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return writer.done.load() == 1; }));
     EXPECT_EQ(writer.busy.load(), 1) << "busy stays until the owner stops";
     writer.stop();
     EXPECT_EQ(writer.busy.load(), 0);
@@ -237,17 +238,17 @@ TEST_F(CommandWriterOnBed, AWriteThatSendsNothingIsRetriedNotReported) {
     ASSERT_EQ(writer.length, 43u);
     ASSERT_TRUE(SimControl::commandOk("hold COM9"));
     ASSERT_EQ(writer.start(port.handle), 1);
-    ui::pumpFor(5000);
+    winui::pumpDroppingQuitFor(5000);
     EXPECT_EQ(panel.completions.load(), 0) << "reported written with nothing sent";
     EXPECT_EQ(log.count(), 0);
     EXPECT_EQ(writer.busy.load(), 1);
     EXPECT_EQ(SimControl::received("COM9"), "");
 
     ASSERT_TRUE(SimControl::commandOk("release COM9"));
-    ASSERT_TRUE(ui::pumpUntil([&] { return panel.completions.load() == 1; }, 5000));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return panel.completions.load() == 1; }, 5000));
     EXPECT_EQ(log.entries(), (std::vector<std::string>{"           ...Done"}));
     ASSERT_TRUE(SimControl::waitForReceivedBytes("COM9", 43));
-    ui::pumpFor(200);
+    winui::pumpDroppingQuitFor(200);
     EXPECT_EQ(SimControl::received("COM9"), kHotStartBytes);
 }
 
@@ -265,7 +266,7 @@ TEST_F(CommandWriterOnBed, StopReturnsAtOnceWhileTheLineHoldsTheWrite) {
     composeHotStart(*held);
     ASSERT_TRUE(SimControl::commandOk("hold COM9"));
     ASSERT_EQ(held->start(port.handle), 1);
-    ui::pumpFor(300);
+    winui::pumpDroppingQuitFor(300);
 
     const double start = ui::nowMs();
     EXPECT_EQ(held->stop(), 1);
@@ -280,9 +281,10 @@ TEST_F(CommandWriterOnBed, StopReturnsAtOnceWhileTheLineHoldsTheWrite) {
     port.close();  // the port's own handle goes too
 
     ASSERT_TRUE(SimControl::commandOk("release COM9"));
-    EXPECT_TRUE(ui::pumpUntil([&] { return ui::threadsInProcess() == threadsBefore - 1; }, 8000))
+    EXPECT_TRUE(
+        winui::pumpDroppingQuit([&] { return ui::threadsInProcess() == threadsBefore - 1; }, 8000))
         << "the writer thread never ended";  // the port's reader has ended as well
-    ui::pumpFor(200);
+    winui::pumpDroppingQuitFor(200);
     EXPECT_EQ(completions.load(), 0) << "reported after stop";
     const std::string received = SimControl::received("COM9");
     EXPECT_EQ(received.find('X'), std::string::npos) << "freed bytes were written";

@@ -70,8 +70,8 @@ TEST_F(NmeaPortOnBed, ReceivedCycleIsLoggedAndAnnouncedAsTheProgramDoes) {
     port.setFixCallback(&Announcements::onFix, &announced);
 
     ASSERT_TRUE(SimControl::feed("COM5", gga + gsa + gsv1 + gsv2 + rmc));
-    EXPECT_TRUE(ui::pumpUntil([&] { return log.count() >= 4; }, 10000));
-    ui::pumpFor(300);
+    EXPECT_TRUE(winui::pumpDroppingQuit([&] { return log.count() >= 4; }, 10000));
+    winui::pumpDroppingQuitFor(300);
     port.close();
 
     EXPECT_EQ(log.entries(),
@@ -98,9 +98,10 @@ TEST_F(NmeaPortOnBed, CloseWhileStreamingEndsTheReaderAndTheSameObjectReopens) {
         port.logWindow = log.list();
         const int before = log.count();
         const int callsBefore = announced.calls.load();
-        ASSERT_TRUE(ui::pumpUntil([&] {
+        ASSERT_TRUE(winui::pumpDroppingQuit([&] {
             return log.count() > before + 3 && announced.calls.load() > callsBefore;
-        })) << "round " << round << ": nothing received";
+        })) << "round "
+            << round << ": nothing received";
         const double start = ui::nowMs();
         port.close();
         const double took = ui::nowMs() - start;
@@ -111,7 +112,7 @@ TEST_F(NmeaPortOnBed, CloseWhileStreamingEndsTheReaderAndTheSameObjectReopens) {
         EXPECT_EQ(ui::threadsInProcess(), threadsBefore) << "round " << round;
         // Nothing arrives after close.
         const int after = log.count();
-        ui::pumpFor(150);
+        winui::pumpDroppingQuitFor(150);
         EXPECT_EQ(log.count(), after);
     }
     std::printf("close while streaming: mean %.1f ms, worst %.1f ms over %d rounds\n",
@@ -139,16 +140,18 @@ TEST_F(NmeaPortOnBed, CloseFromTheFixCallbackEndsTheReaderByItself) {
     port->setPortName(nameOf("COM7:").c_str());
     port->setFixCallback(&Closer::onFix, &closer);
     ASSERT_EQ(port->open(), 1);
-    ASSERT_TRUE(ui::pumpUntil([&] { return closer.calls.load() > 0; }));
-    EXPECT_TRUE(ui::pumpUntil([&] { return ui::threadsInProcess() == threadsBefore; }, 5000))
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return closer.calls.load() > 0; }));
+    EXPECT_TRUE(
+        winui::pumpDroppingQuit([&] { return ui::threadsInProcess() == threadsBefore; }, 5000))
         << "the reader thread did not end after closing its own port";
     EXPECT_EQ(closer.calls.load(), 1);
     EXPECT_EQ(port->isOpen.load(), 0);
     EXPECT_EQ(port->handle, nullptr);
     // The port opens again on the same object and the callback runs once more.
     ASSERT_EQ(port->open(), 1);
-    ASSERT_TRUE(ui::pumpUntil([&] { return closer.calls.load() > 1; }));
-    EXPECT_TRUE(ui::pumpUntil([&] { return ui::threadsInProcess() == threadsBefore; }, 5000));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return closer.calls.load() > 1; }));
+    EXPECT_TRUE(
+        winui::pumpDroppingQuit([&] { return ui::threadsInProcess() == threadsBefore; }, 5000));
     delete port;
 }
 
@@ -170,8 +173,9 @@ TEST_F(NmeaPortOnBed, TwoHundredOpenCloseCyclesWhileStreamingLeaveNoThread) {
         ++opened;
         port.logWindow = log.list();
         // Close only once lines are flowing, after one to three of them, at varying points.
-        if (ui::pumpUntil([&] { return log.count() > cycle % 3; }, 5000)) ++streamed;
-        ui::pumpFor(static_cast<DWORD>(cycle % 4));
+        if (winui::pumpDroppingQuit([&] { return log.count() > cycle % 3; }, 5000))
+            ++streamed;
+        winui::pumpDroppingQuitFor(static_cast<DWORD>(cycle % 4));
         const double start = ui::nowMs();
         port.close();
         const double took = ui::nowMs() - start;

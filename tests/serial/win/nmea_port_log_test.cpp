@@ -67,7 +67,7 @@ std::vector<int> feed(NmeaPort& port, Recorder& recorder, const std::vector<std:
         Sleep(busyMs);
         if (throughWhileBusy) *throughWhileBusy = finished.load();
     }
-    bool ended = ui::pumpUntil([&] { return finished.load() && !port.logPending(); });
+    bool ended = winui::pumpDroppingQuit([&] { return finished.load() && !port.logPending(); });
     reader.join();
     EXPECT_TRUE(ended) << "the handed-over lines never reached the list box";
     return results;
@@ -190,7 +190,7 @@ TEST(NmeaPortLogLifetime, PortDeletedWithLinesOnTheirWayLeavesNothingBehind) {
         reader.join();
         port.reset();  // its destructor closes, which applies the 50
     }
-    ui::pumpFor(200);  // the sinks' queued messages meet no port
+    winui::pumpDroppingQuitFor(200);  // the sinks' queued messages meet no port
     EXPECT_EQ(log.count(), 101);
 }
 

@@ -81,8 +81,8 @@ TEST_F(SerialPortOnBed, LinesAreDeliveredAsCutAndOnlyWhenTheyStartWithDollar) {
     std::string bytes = sentence + overLong + "\r\n" + binary + "GPGGA,no dollar\r\n" +
                         " $GPRMC,leading space\r\n" + "$GPRMC,last\n";
     ASSERT_TRUE(SimControl::feed("COM3", bytes));
-    EXPECT_TRUE(ui::pumpUntil([&] { return port.count() >= 3; }, 10000));
-    ui::pumpFor(300);  // nothing more may follow
+    EXPECT_TRUE(winui::pumpDroppingQuit([&] { return port.count() >= 3; }, 10000));
+    winui::pumpDroppingQuitFor(300);  // nothing more may follow
     port.close();
 
     std::vector<std::string> lines = port.taken();
@@ -226,7 +226,7 @@ TEST_F(SerialPortOnBed, CloseOfAnIdlePortEndsTheReaderPromptly) {
     const int rounds = 10;
     for (int i = 0; i < rounds; ++i) {
         ASSERT_EQ(port.open(), 1);
-        ui::pumpFor(30 + 17 * i);  // land the close at different points of the read
+        winui::pumpDroppingQuitFor(30 + 17 * i);  // land the close at different points of the read
         const double start = ui::nowMs();
         port.close();
         const double took = ui::nowMs() - start;
@@ -248,13 +248,13 @@ TEST_F(SerialPortOnBed, AVanishedReceiverKeepsTheReaderTryingWithoutHoldingACore
     RecordingPort port;
     port.setPortName(nameOf("COM3:").c_str());
     ASSERT_EQ(port.open(), 1);
-    ASSERT_TRUE(ui::pumpUntil([&] { return port.count() > 0; }, 5000));
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return port.count() > 0; }, 5000));
     ASSERT_TRUE(SimControl::commandOk("vanish COM3"));
-    ui::pumpFor(300);
+    winui::pumpDroppingQuitFor(300);
 
     const double cpuBefore = cpuMs(port.readerThread);
     const double start = ui::nowMs();
-    ui::pumpFor(1000);
+    winui::pumpDroppingQuitFor(1000);
     const double share = (cpuMs(port.readerThread) - cpuBefore) / (ui::nowMs() - start);
     std::printf("reader on a vanished device: %.1f %% of a core\n", 100 * share);
     RecordProperty("vanished_reader_core_percent", std::to_string(100 * share));

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,12 +12,6 @@ namespace ui {
 
 using winui::nowMs;
 using winui::threadsInProcess;
-
-// The ANSI calls in both variants: these tests have always pumped that way.
-inline bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
-    return winui::pumpUntil(done, timeoutMs, winui::QuitPolicy::drop, winui::PumpChars::ansi);
-}
-inline void pumpFor(DWORD ms) { winui::pumpFor(ms, winui::QuitPolicy::drop, winui::PumpChars::ansi); }
 
 // A top-level frame (not shown) with an unsorted LISTBOX child, owned by the calling thread.
 class LogList {

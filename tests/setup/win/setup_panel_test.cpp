@@ -31,9 +31,9 @@ namespace {
 using setupui::comboLines;
 using setupui::comboSelection;
 using setupui::listLines;
-using setupui::pumpFor;
-using setupui::pumpUntil;
 using setupui::textOf;
+using winui::pumpKeepingQuit;
+using winui::pumpKeepingQuitFor;
 
 constexpr int kPanelWidth = 240;
 constexpr int kPanelHeight = 300;
@@ -208,7 +208,7 @@ TEST_F(PanelWithoutEngine, OpenCloseTakesTheClosePath) {
     EXPECT_EQ(log(), (std::vector<std::string>{"GPS Close.."}));
     EXPECT_EQ(textOf(control(SetupControl::OpenClose)), "Open GPS");
     for (SetupControl role : kCommandControls) EXPECT_FALSE(enabled(role));
-    pumpFor(50);
+    pumpKeepingQuitFor(50);
     if constexpr (kDesktop) {
         EXPECT_EQ(frame->notices, (std::vector<UINT>{WM_GPS_CLOSED}));
     } else {
@@ -240,9 +240,9 @@ protected:
         PanelTest::SetUp();
         ShowWindow(frame->window(), SW_SHOWNORMAL);
         UpdateWindow(frame->window());
-        pumpFor(300);
+        pumpKeepingQuitFor(300);
         RedrawWindow(panel.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        pumpFor(100);
+        pumpKeepingQuitFor(100);
     }
 };
 
@@ -341,10 +341,10 @@ TEST_F(PanelShown, TheLogShowsTheLinesItHoldsAfterTheyStreamedIn) {
         }
         finished = true;
     });
-    const bool applied = pumpUntil([&] { return finished.load() && !port.logPending(); });
+    const bool applied = pumpKeepingQuit([&] { return finished.load() && !port.logPending(); });
     reader.join();
     ASSERT_TRUE(applied);
-    pumpFor(100);
+    pumpKeepingQuitFor(100);
     ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 101);
     EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 50);
     const std::vector<std::uint32_t> shown = clientPixels(list);
@@ -355,7 +355,7 @@ TEST_F(PanelShown, TheLogShowsTheLinesItHoldsAfterTheyStreamedIn) {
     // ... and they are those a fresh paint shows.
     InvalidateRect(list, nullptr, TRUE);
     UpdateWindow(list);
-    pumpFor(100);
+    pumpKeepingQuitFor(100);
     const std::vector<std::uint32_t> fresh = clientPixels(list);
     ASSERT_EQ(shown.size(), fresh.size());
     ASSERT_FALSE(shown.empty());
@@ -387,11 +387,11 @@ protected:
     // What the receiver got, once `bytes` have arrived and nothing more came for a while.
     std::string receivedSettled(std::size_t bytes) {
         EXPECT_TRUE(SimControl::waitForReceivedBytes(receiverName(), bytes));
-        pumpFor(300);
+        pumpKeepingQuitFor(300);
         return SimControl::received(receiverName());
     }
     bool writerFree() {
-        return pumpUntil([&] { return panel.writer.busy.load() == 0; }, 10000);
+        return pumpKeepingQuit([&] { return panel.writer.busy.load() == 0; }, 10000);
     }
     static long indexOf(const std::vector<std::string>& lines, const std::string& line, long from = 0) {
         for (long i = from; i < static_cast<long>(lines.size()); ++i)
@@ -413,11 +413,11 @@ TEST_F(PanelOnBed, OpenAttachesTheLogAndSwitchesTheControls) {
     ASSERT_NE(theEngine->port(), nullptr);
     EXPECT_EQ(theEngine->port()->logWindow.load(), control(SetupControl::Log));
     // The receiver's sentences follow in the same list.
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(pumpKeepingQuit([&] {
         std::vector<std::string> l = log();
         return std::any_of(l.begin(), l.end(), [](const std::string& s) { return s.rfind("$GP", 0) == 0; });
     }));
-    pumpFor(50);
+    pumpKeepingQuitFor(50);
     if constexpr (kDesktop) {
         EXPECT_EQ(frame->notices, (std::vector<UINT>{WM_GPS_OPENED}));
     } else {
@@ -435,7 +435,7 @@ TEST_F(PanelOnBed, OpenThenCloseLogsBothAndRestoresTheCaption) {
     EXPECT_EQ(l.back(), "GPS Close..");
     for (SetupControl role : kCommandControls) EXPECT_FALSE(enabled(role));
     EXPECT_TRUE(enabled(SetupControl::Scan));
-    pumpFor(50);
+    pumpKeepingQuitFor(50);
     if constexpr (kDesktop) {
         EXPECT_EQ(frame->notices, (std::vector<UINT>{WM_GPS_OPENED, WM_GPS_CLOSED}));
     }
@@ -524,7 +524,7 @@ TEST_F(PanelOnBed, OpeningAnAbsentPortShowsTheMessageBoxAndStaysClosed) {
     EXPECT_TRUE(log().empty());
     EXPECT_TRUE(enabled(SetupControl::Scan));
     for (SetupControl role : kCommandControls) EXPECT_FALSE(enabled(role));
-    pumpFor(50);
+    pumpKeepingQuitFor(50);
     if constexpr (kDesktop) {
         EXPECT_EQ(frame->notices, (std::vector<UINT>{WM_GPS_CLOSED}));
     } else {
@@ -538,8 +538,9 @@ TEST_F(PanelOnBed, OpenUsesTheSelectedBitRate) {
     SendMessage(control(SetupControl::BaudList), CB_SETCURSEL, 3, 0);  // 9600
     click(SetupControl::OpenClose);
     ASSERT_TRUE(theEngine->isOpen());
-    EXPECT_TRUE(pumpUntil([&] { return SimControl::status(receiverName(), "line") == "9600"; }, 5000));
-    EXPECT_TRUE(pumpUntil([&] {
+    EXPECT_TRUE(pumpKeepingQuit(
+        [&] { return SimControl::status(receiverName(), "line") == "9600"; }, 5000));
+    EXPECT_TRUE(pumpKeepingQuit([&] {
         std::vector<std::string> l = log();
         return std::any_of(l.begin(), l.end(), [](const std::string& s) { return s.rfind("$GP", 0) == 0; });
     }));
@@ -578,7 +579,7 @@ TEST_F(PanelOnBed, OpenCloseCyclesKeepTheLogAt101EntriesAtMost) {
         ASSERT_TRUE(theEngine->isOpen());
         if (streaming) {
             NmeaPort* port = theEngine->port();
-            ASSERT_TRUE(pumpUntil([&] { return port->linesLogged() > 0; }, 5000));
+            ASSERT_TRUE(pumpKeepingQuit([&] { return port->linesLogged() > 0; }, 5000));
         }
         click(SetupControl::OpenClose);
         ASSERT_FALSE(theEngine->isOpen());

@@ -14,27 +14,6 @@ std::string narrow(const std::wstring& wide) {
 
 }  // namespace
 
-std::string textOf(HWND window) {
-    wchar_t text[512] = {};
-    // WM_GETTEXT rather than GetWindowText: the latter does not ask windows of other threads.
-    SendMessageW(window, WM_GETTEXT, 511, reinterpret_cast<LPARAM>(text));
-    return narrow(text);
-}
-
-std::vector<std::string> listLines(HWND list) {
-    std::vector<std::string> lines;
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
-        if (length == LB_ERR) break;
-        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
-        text.resize(static_cast<size_t>(length));
-        lines.push_back(narrow(text));
-    }
-    return lines;
-}
-
 std::vector<std::string> comboLines(HWND combo) {
     std::vector<std::string> lines;
     const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
@@ -47,13 +26,6 @@ std::vector<std::string> comboLines(HWND combo) {
         lines.push_back(narrow(text));
     }
     return lines;
-}
-
-std::string comboSelection(HWND combo) {
-    const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (index == CB_ERR) return "<none>";
-    std::vector<std::string> lines = comboLines(combo);
-    return static_cast<size_t>(index) < lines.size() ? lines[static_cast<size_t>(index)] : "<bad>";
 }
 
 // ---- CreationRecorder ----

@@ -18,18 +18,12 @@ namespace setupui {
 using winui::classOf;
 using winui::nowMs;
 
-// A quit message met on the way is posted again for the test that looks for it.
-inline bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000) {
-    return winui::pumpUntil(done, timeoutMs, winui::QuitPolicy::keep, winui::PumpChars::wide);
-}
-inline void pumpFor(DWORD ms) { winui::pumpFor(ms, winui::QuitPolicy::keep, winui::PumpChars::wide); }
+using winui::comboSelection;
+using winui::listLines;
+using winui::textOf;
 
-// Window text and list contents, each character cut to 8 bits (the tests show ASCII only).
-// Safe to call from another thread than the windows' own.
-std::string textOf(HWND window);
-std::vector<std::string> listLines(HWND list);
+// A combo box's lines, each character cut to 8 bits (the tests show ASCII only).
 std::vector<std::string> comboLines(HWND combo);
-std::string comboSelection(HWND combo);
 
 // Records every window the calling thread creates while it exists, as asked for (the
 // CREATESTRUCT a CBT hook sees): controls may change their own styles and sizes afterwards.
