@@ -1,14 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/variant.h"
 #include "nmea/nmea_decoder.h"
+#include "tests/nmea/fix_differences.h"
 #include "tests/nmea/sentence_fixtures.h"
 
 namespace {
+
+using fixdiff::describeDifferences;
+
+SYSTEMTIME utcOf(int year, int month, int day, int hour, int minute, int second) {
+    SYSTEMTIME t{};
+    t.wYear = static_cast<std::uint16_t>(year);
+    t.wMonth = static_cast<std::uint16_t>(month);
+    t.wDay = static_cast<std::uint16_t>(day);
+    t.wHour = static_cast<std::uint16_t>(hour);
+    t.wMinute = static_cast<std::uint16_t>(minute);
+    t.wSecond = static_cast<std::uint16_t>(second);
+    return t;
+}
+
+// What completeCycle() leaves in a fresh record: its one satellite.
+GpsFix afterCycle() {
+    GpsFix fix{};
+    fix.satellitesInView = 1;
+    fix.satellites[0] = {7, 40, 100, 35};
+    return fix;
+}
 
 class Decoder : public ::testing::Test {
 protected:
@@ -28,27 +51,22 @@ const std::string kRmc =
 TEST_F(Decoder, RmcFillsTimePositionSpeedAndCourse) {
     completeCycle();
     ASSERT_EQ(decode(kRmc), 1);
-    EXPECT_EQ(fix.utc.wYear, 2094);
-    EXPECT_EQ(fix.utc.wMonth, 3);
-    EXPECT_EQ(fix.utc.wDay, 23);
-    EXPECT_EQ(fix.utc.wHour, 12);
-    EXPECT_EQ(fix.utc.wMinute, 35);
-    EXPECT_EQ(fix.utc.wSecond, 19);
-    EXPECT_EQ(fix.utc.wDayOfWeek, 0);
-    EXPECT_EQ(fix.utc.wMilliseconds, 0);
-    EXPECT_EQ(fix.status, 'A');
-    EXPECT_DOUBLE_EQ(fix.latitudeRaw, 4807.038);
-    EXPECT_DOUBLE_EQ(fix.latDeg, 48);
-    EXPECT_DOUBLE_EQ(fix.latMin, 7);
-    EXPECT_NEAR(fix.latSec, 2.28, 1e-9);
-    EXPECT_DOUBLE_EQ(fix.longitudeRaw, 1131.0);
-    EXPECT_DOUBLE_EQ(fix.lonDeg, 11);
-    EXPECT_DOUBLE_EQ(fix.lonMin, 31);
-    EXPECT_DOUBLE_EQ(fix.lonSec, 0);
-    EXPECT_EQ(fix.latHemisphere, 'N');
-    EXPECT_EQ(fix.lonHemisphere, 'E');
-    EXPECT_DOUBLE_EQ(fix.speedKnots, 22.4);
-    EXPECT_EQ(fix.course, 84);
+    GpsFix expected = afterCycle();
+    expected.utc = utcOf(2094, 3, 23, 12, 35, 19);
+    expected.status = 'A';
+    expected.latitudeRaw = 4807.038;
+    expected.latDeg = 48;
+    expected.latMin = 7;
+    expected.latSec = 2.28;
+    expected.longitudeRaw = 1131.0;
+    expected.lonDeg = 11;
+    expected.lonMin = 31;
+    expected.lonSec = 0;
+    expected.latHemisphere = 'N';
+    expected.lonHemisphere = 'E';
+    expected.speedKnots = 22.4;
+    expected.course = 84;
+    EXPECT_EQ(describeDifferences(expected, fix), "");
 }
 
 TEST_F(Decoder, EmptyPositionDropsRawValuesButKeepsTheLastSplitPosition) {
@@ -102,17 +120,22 @@ TEST_F(Decoder, RmcCourseAndCentury) {
 }
 
 TEST_F(Decoder, GgaAndGsaFillDopsAltitudeModeAndUsedSatellites) {
+    GpsFix expected{};
     EXPECT_EQ(decode(framed("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")), 1);
-    EXPECT_DOUBLE_EQ(fix.hdop, 0.9);
-    EXPECT_DOUBLE_EQ(fix.altitude, 545.4);
+    expected.hdop = 0.9;
+    expected.altitude = 545.4;
+    EXPECT_EQ(describeDifferences(expected, fix), "");
+
     decode(framed("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,-12.5,M,46.9,M,,"));
-    EXPECT_EQ(fix.altitude, 0);
+    expected.altitude = 0;
+    EXPECT_EQ(describeDifferences(expected, fix), "");
 
     EXPECT_EQ(decode(framed("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1")), 1);
-    EXPECT_EQ(fix.fixMode, '3');
+    expected.fixMode = '3';
     const std::uint8_t used[12] = {4, 5, 0, 9, 12, 0, 0, 24, 0, 0, 0, 0};
-    EXPECT_EQ(std::memcmp(fix.usedPrn, used, sizeof used), 0);
-    EXPECT_DOUBLE_EQ(fix.pdop, 2.5);
+    std::memcpy(expected.usedPrn, used, sizeof used);
+    expected.pdop = 2.5;
+    EXPECT_EQ(describeDifferences(expected, fix), "");
 }
 
 TEST_F(Decoder, ShortGsaReadsItsMissingFieldsAsEmpty) {
