@@ -101,57 +101,66 @@ Template readTemplate(int id) {
     return t;
 }
 
+// Each program's About template as built, written out here rather than read back from the
+// resource script.
+struct WrittenItem {
+    std::uint32_t style;
+    int id;
+    const char* windowClass;  // "#130" static, "#128" button
+    const char* title;
+    int x, y, cx, cy;
+};
+struct WrittenTemplate {
+    int id;
+    std::uint32_t style;
+    int points;
+    int x, y, cx, cy;
+    std::vector<WrittenItem> items;
+};
+// clang-format off
+const WrittenTemplate kDesktopAbout = {
+    // id, style, points, x, y, cx, cy
+    103, 0x00C800C0u, 8, 22, 17, 119, 120,
+    {
+        {0x50000003u, 2, "#130", "#107", 6, 6, 16, 16},   // icon
+        {0x50030001u, 1, "#128", "OK", 82, 102, 30, 11},  // OK
+    },
+};
+const WrittenTemplate kPocketAbout = {
+    104, 0x80C800C0u, 10, 0, 0, 187, 98,
+    {
+        {0x50000003u, -1, "#130", "#102", 7, 7, 18, 16},  // icon
+    },
+};
+// clang-format on
+
 TEST(AboutTemplate, AsBuiltForThisProgram) {
+    const WrittenTemplate& want = kPocketPc ? kPocketAbout : kDesktopAbout;
+    EXPECT_EQ(kAboutDialogTemplate, want.id);
     Template t = readTemplate(kAboutDialogTemplate);
     EXPECT_EQ(t.caption, "About");
     EXPECT_EQ(t.face, "System");
     EXPECT_EQ(t.menu, "");
     EXPECT_EQ(t.windowClass, "");
-    if constexpr (kPocketPc) {
-        EXPECT_EQ(kAboutDialogTemplate, 104);
-        EXPECT_EQ(t.style, 0x80C800C0u);
-        EXPECT_EQ(t.points, 10);
-        EXPECT_EQ(t.x, 0);
-        EXPECT_EQ(t.y, 0);
-        EXPECT_EQ(t.cx, 187);
-        EXPECT_EQ(t.cy, 98);
-        ASSERT_EQ(t.items.size(), 1u);
-        const Item& icon = t.items[0];
-        EXPECT_EQ(icon.style, 0x50000003u);
-        EXPECT_EQ(icon.id, -1);
-        EXPECT_EQ(icon.windowClass, "#130");  // static
-        EXPECT_EQ(icon.title, "#102");
-        EXPECT_EQ(icon.x, 7);
-        EXPECT_EQ(icon.y, 7);
-        EXPECT_EQ(icon.cx, 18);
-        EXPECT_EQ(icon.cy, 16);
-    } else {
-        EXPECT_EQ(kAboutDialogTemplate, 103);
-        EXPECT_EQ(t.style, 0x00C800C0u);
-        EXPECT_EQ(t.points, 8);
-        EXPECT_EQ(t.x, 22);
-        EXPECT_EQ(t.y, 17);
-        EXPECT_EQ(t.cx, 119);
-        EXPECT_EQ(t.cy, 120);
-        ASSERT_EQ(t.items.size(), 2u);
-        const Item& icon = t.items[0];
-        EXPECT_EQ(icon.style, 0x50000003u);
-        EXPECT_EQ(icon.id, 2);
-        EXPECT_EQ(icon.windowClass, "#130");
-        EXPECT_EQ(icon.title, "#107");
-        EXPECT_EQ(icon.x, 6);
-        EXPECT_EQ(icon.y, 6);
-        EXPECT_EQ(icon.cx, 16);
-        EXPECT_EQ(icon.cy, 16);
-        const Item& ok = t.items[1];
-        EXPECT_EQ(ok.style, 0x50030001u);
-        EXPECT_EQ(ok.id, 1);
-        EXPECT_EQ(ok.windowClass, "#128");  // button
-        EXPECT_EQ(ok.title, "OK");
-        EXPECT_EQ(ok.x, 82);
-        EXPECT_EQ(ok.y, 102);
-        EXPECT_EQ(ok.cx, 30);
-        EXPECT_EQ(ok.cy, 11);
+    EXPECT_EQ(t.style, want.style);
+    EXPECT_EQ(t.points, want.points);
+    EXPECT_EQ(t.x, want.x);
+    EXPECT_EQ(t.y, want.y);
+    EXPECT_EQ(t.cx, want.cx);
+    EXPECT_EQ(t.cy, want.cy);
+    ASSERT_EQ(t.items.size(), want.items.size());
+    for (std::size_t i = 0; i < want.items.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Item& item = t.items[i];
+        const WrittenItem& w = want.items[i];
+        EXPECT_EQ(item.style, w.style);
+        EXPECT_EQ(item.id, w.id);
+        EXPECT_EQ(item.windowClass, w.windowClass);
+        EXPECT_EQ(item.title, w.title);
+        EXPECT_EQ(item.x, w.x);
+        EXPECT_EQ(item.y, w.y);
+        EXPECT_EQ(item.cx, w.cx);
+        EXPECT_EQ(item.cy, w.cy);
     }
 }
 
