@@ -166,8 +166,9 @@ TEST(StatusLayout, SkyPlotPositions) {
         EXPECT_EQ(p.x, c.x) << c.elevation << "/" << c.azimuth;
         EXPECT_EQ(p.y, c.y) << c.elevation << "/" << c.azimuth;
     }
-    // With exact pi the west point would land on row 73; 3.1416 puts it on row 72.
-    EXPECT_EQ(static_cast<int>(73 - 63 * std::cos(270 * std::acos(-1.0) / 180)), 73);
+    // The west case tells 3.1416 from exact pi, which would put the dot on row 73.
+    const int rowWithExactPi = static_cast<int>(73 - 63 * std::cos(270 * std::acos(-1.0) / 180));
+    EXPECT_NE(skyPlotPosition(0, 270).y, rowWithExactPi);
 }
 
 TEST(StatusLayout, SignalBarHeights) {

@@ -90,7 +90,7 @@ TEST(SetupControls, StylesAndTexts) {
     EXPECT_STREQ(setupControlSpec(SetupControl::Sbas).text, "WAAS/EGNOS");
     EXPECT_STREQ(setupControlSpec(SetupControl::Scan).text, "Scan...");
     EXPECT_EQ(setupControlSpec(SetupControl::PortList).text, nullptr);
-    EXPECT_EQ(kSetupPanelStyle, kPocketPc ? 0x10000000u : 0x50000000u);
+    static_assert(kSetupPanelStyle == (kPocketPc ? 0x10000000u : 0x50000000u), "panel style");
     EXPECT_TRUE(isCheckBox(SetupControl::Sbas));
     EXPECT_FALSE(isCheckBox(SetupControl::HotStart));
 }
