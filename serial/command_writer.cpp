@@ -34,9 +34,11 @@ struct CommandWriter::Command {
     std::atomic<int> stage{Writing};
     // Set by stop: ends a pause between attempts.
     HANDLE wake = nullptr;
-    // Desktop: a duplicate the thread owns and closes, so that a thread left to finish its
-    // write never uses the port's handle after the port has closed it. Pocket PC: the port's
-    // own, whose writes the layer aborts (and stop then waits for the thread to end).
+    // Desktop: a duplicate of the port's handle, so that a thread left to finish its write
+    // never uses the port's handle after the port has closed it. It is closed as soon as the
+    // write is over: by the thread after a report, by stop once the stopped thread has ended,
+    // or with the command by the last of the two to leave. Pocket PC: the port's own, whose
+    // writes the layer aborts (and stop then waits for the thread to end).
     HANDLE device = nullptr;
     char bytes[kBufferSize];
     std::uint32_t length = 0;
@@ -46,8 +48,15 @@ struct CommandWriter::Command {
 
     void release() {
         if (holders.fetch_sub(1) != 1) return;
+        forgetDevice();
         if (wake) CloseHandle(wake);
         delete this;
+    }
+    void forgetDevice() {
+        if constexpr (!kPocketPc) {
+            if (device) CloseHandle(device);
+        }
+        device = nullptr;
     }
     void run();
     bool writeOnce(DWORD& written);
@@ -71,6 +80,7 @@ int CommandWriter::start(HANDLE device) {
         command->wake = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     }
     Command& c = *command;
+    c.forgetDevice();  // the last command's; its thread has ended
     if constexpr (kPocketPc) {
         c.device = device;
     } else if (!DuplicateHandle(GetCurrentProcess(), device, GetCurrentProcess(), &c.device, 0,
@@ -95,7 +105,7 @@ int CommandWriter::start(HANDLE device) {
                                  CREATE_SUSPENDED, &writerThreadId);
     if (!thread) {
         --c.holders;
-        if constexpr (!kPocketPc) CloseHandle(c.device);
+        c.forgetDevice();
         busy.store(0);
         return 0;
     }
@@ -126,11 +136,13 @@ int CommandWriter::stop() {
         // The layer's write gives up within its poll: the handle is the port's, so the thread
         // must be gone before the port may close it.
         reapThread();
+        command->forgetDevice();
         return 1;
     } else {
         PurgeComm(command->device, PURGE_TXABORT | PURGE_TXCLEAR);
         if (waitForThreadServingMessages(writerThread, kAbortWaitMs)) {
             reapThread();
+            command->forgetDevice();  // the port may be opened again at once
             return 1;
         }
         // Wine: the write runs on to its time-out. The thread keeps the command and its own
@@ -172,8 +184,8 @@ void CommandWriter::Command::run() {
             break;  // stopped
         }
     }
-    if constexpr (!kPocketPc) CloseHandle(device);
-    device = nullptr;
+    // A stopped thread leaves its handle to stop or to the last release: stop may be using it.
+    if (stage.load() == Reporting) forgetDevice();
 }
 
 // True when the command went out. A write that reports no byte sent is not a success: under
