@@ -150,8 +150,8 @@ int NmeaSentence::tokenize() {
     FieldSpan* const first = fields + fieldCount;
     FieldSpan* const full = fields + kMaxFields;
     FieldSpan* field = first;
-    // Kept in a local while splitting: the byte-sized table writes could otherwise be taken to
-    // change it.
+    // The split works on locals: the byte-sized table writes could otherwise be taken to change
+    // the members they stand for.
     int start = 1;  // the "$" at index 0 belongs to no field
     auto record = [&field, &start](int separator) {
         field->start = static_cast<std::uint8_t>(start);
