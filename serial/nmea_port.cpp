@@ -146,16 +146,15 @@ LRESULT CALLBACK NmeaPort::logSinkProcedure(HWND window, UINT message, WPARAM wP
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-// The first lines after a quiet spell show at once; while lines stream, the list is repainted
+// The lines are applied from a timer: its message comes only after every posted message and
+// every repaint, so the status view's repaint of a fix never waits behind the log's. After a
+// quiet spell the timer is the shortest there is; while lines stream, the list is repainted
 // at most every kLogApplyIntervalMs, with all that came meanwhile.
 void NmeaPort::onLinesArrived() {
-    const DWORD since = GetTickCount() - lastApplyTick;
-    if (since >= kLogApplyIntervalMs) {
-        applyPendingLog();
-        return;
-    }
     if (applyTimerSet) return;
-    applyTimerSet = SetTimer(logSink, kApplyTimer, kLogApplyIntervalMs - since, nullptr) != 0;
+    const DWORD since = GetTickCount() - lastApplyTick;
+    const DWORD wait = since >= kLogApplyIntervalMs ? USER_TIMER_MINIMUM : kLogApplyIntervalMs - since;
+    applyTimerSet = SetTimer(logSink, kApplyTimer, wait, nullptr) != 0;
     if (!applyTimerSet) applyPendingLog();
 }
 

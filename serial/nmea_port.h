@@ -5,7 +5,7 @@
 // The reader never waits for the list box. It hands each decoded line to a small ring and, when
 // none is on its way, posts one "lines arrived" message to a hidden window of the thread that
 // made the port (the user-interface thread, which owns the list box). That thread applies all
-// that has arrived in one batch, with redraw off, and repaints the list once: at once after a
+// that has arrived in one batch, with redraw off, and repaints the list once: soon after a
 // quiet spell, otherwise no more often than every kLogApplyIntervalMs.
 #pragma once
 
