@@ -164,7 +164,7 @@ TEST_F(CommandWriterOnBed, FramedSbasCommandReachesTheReceiverByteForByte) {
     EXPECT_EQ(SimControl::received("COM9"), std::string("\r\n$PSRF108,00*02\r\n"));
     // The written command holds nothing of the device: once the port closes, nobody has it.
     port.close();
-    EXPECT_TRUE(ui::pumpUntil([] { return SimControl::status("COM9", "open") == "0"; }, 3000));
+    EXPECT_TRUE(winui::pumpDroppingQuit([] { return SimControl::status("COM9", "open") == "0"; }, 3000));
 }
 
 TEST_F(CommandWriterOnBed, ConsecutiveCommandsEachGoOutOnce) {
@@ -289,7 +289,7 @@ TEST_F(CommandWriterOnBed, StopReturnsAtOnceWhileTheLineHoldsTheWrite) {
         << "the writer thread never ended";  // the port's reader has ended as well
     winui::pumpDroppingQuitFor(200);
     EXPECT_EQ(completions.load(), 0) << "reported after stop";
-    EXPECT_TRUE(ui::pumpUntil([] { return SimControl::status("COM9", "open") == "0"; }, 3000))
+    EXPECT_TRUE(winui::pumpDroppingQuit([] { return SimControl::status("COM9", "open") == "0"; }, 3000))
         << "the writer's handle of the device outlived its thread";
     const std::string received = SimControl::received("COM9");
     EXPECT_EQ(received.find('X'), std::string::npos) << "freed bytes were written";
