@@ -25,7 +25,8 @@ inline std::string shown(long long value) { return std::to_string(value); }
 // them; the seconds come out of arithmetic on the sent minutes and are held to a billionth of
 // a second of arc.
 inline bool closeEnough(double expected, double actual, bool seconds) {
-    if (seconds) return std::fabs(expected - actual) <= 1e-9;
+    // A whole number of minutes leaves no seconds at all: held exactly, not to the billionth.
+    if (seconds && expected != 0) return std::fabs(expected - actual) <= 1e-9;
     const double scale = std::fmax(std::fabs(expected), std::fabs(actual));
     return std::fabs(expected - actual) <= 4 * std::numeric_limits<double>::epsilon() * scale;
 }
