@@ -134,17 +134,21 @@ bool chooseFromTools(Program& program, int index) {
     HWND bar = program.menuBar();
     if (!bar) return false;
     const RECT b = screenRect(bar);
-    // The button holds the word "Tools" at the bar's left end.
-    tapAt(b.left + 18, (b.top + b.bottom) / 2);
     HWND popup = nullptr;
-    if (!pumpCountingQuit(
-            [&] {
-                auto popups = topLevelWindows(program.id(), "#32768");
-                popup = popups.empty() ? nullptr : popups.front();
-                return popup != nullptr;
-            },
-            5000))
-        return false;
+    auto popupShown = [&] {
+        auto popups = topLevelWindows(program.id(), "#32768");
+        popup = popups.empty() ? nullptr : popups.front();
+        return popup != nullptr;
+    };
+    // The button holds the word "Tools" at the bar's left end. On a loaded machine Wine has
+    // been seen to lose a synthetic tap now and then, so a tap that opened nothing is given
+    // once more.
+    bool shown = false;
+    for (int tap = 0; tap < 2 && !shown; ++tap) {
+        tapAt(b.left + 18, (b.top + b.bottom) / 2);
+        shown = pumpCountingQuit(popupShown, 5000);
+    }
+    if (!shown) return false;
     pumpCountingQuitFor(200);
     const RECT p = screenRect(popup);
     // "About...", a separator, "Exit": the first item at the top, the last at the bottom.
@@ -429,6 +433,9 @@ TEST_F(PocketProgram, AboutOpensFullScreenFromToolsAndCtrlAAndDoneEndsIt) {
         EXPECT_TRUE(pumpCountingQuit([&] { return !IsWindow(about); }, 5000)) << round;
         EXPECT_TRUE(IsWindow(frame));
     }
+    // Keys go to the foreground window: the frame takes it back once the box is gone, which
+    // a loaded machine may take a moment to do.
+    EXPECT_TRUE(pumpCountingQuit([&] { return GetForegroundWindow() == frame; }, 5000));
     pressKeys({VK_CONTROL, 'Q'});
     EXPECT_EQ(program.waitForExit(), 0u);
 }
