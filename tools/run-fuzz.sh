@@ -27,21 +27,43 @@ else
   echo "run-fuzz: receiver captures not found ($captures); seeding from our fixtures only"
 fi
 
+# One libFuzzer run is one process on one core: run as many side by side as there are cores.
+slots=$(nproc)
+names=()
 for target in $targets; do
-  for variant in desktop pocket; do
-    name=$target-$variant
-    corpus=$build/corpus-$name
-    mkdir -p "$corpus"
+  for variant in desktop pocket; do names+=("$target-$variant"); done
+done
+
+run_one() {
+  local name=$1 corpus=$build/corpus-$1
+  mkdir -p "$corpus"
+  (cd "$build" && "$build/tests/fuzz/$name" -max_total_time="$seconds" -max_len=4096 \
+      -print_final_stats=1 "$corpus" "$seeds") >"$build/fuzz-$name.log" 2>&1
+}
+
+failed=()
+pending=("${names[@]}")
+while [ ${#pending[@]} -gt 0 ]; do
+  batch=("${pending[@]:0:slots}")
+  pending=("${pending[@]:slots}")
+  pids=()
+  for name in "${batch[@]}"; do
     echo "run-fuzz: $name for ${seconds}s"
-    status=0
-    (cd "$build" && "$build/tests/fuzz/$name" -max_total_time="$seconds" -max_len=4096 \
-        -print_final_stats=1 "$corpus" "$seeds") >"$build/fuzz-$name.log" 2>&1 || status=$?
-    if [ "$status" -ne 0 ]; then
-      tail -n 40 "$build/fuzz-$name.log"
-      echo "run-fuzz: $name failed ($status); the input is in $build"
-      exit 1
+    run_one "$name" &
+    pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    if wait "${pids[$i]}"; then
+      tail -n 6 "$build/fuzz-${batch[$i]}.log"
+    else
+      failed+=("${batch[$i]}")
     fi
-    tail -n 6 "$build/fuzz-$name.log"
   done
 done
+
+for name in "${failed[@]}"; do
+  tail -n 40 "$build/fuzz-$name.log"
+  echo "run-fuzz: $name failed; the input is in $build"
+done
+[ ${#failed[@]} -eq 0 ] || exit 1
 echo "run-fuzz: clean"
