@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/gpssim/control.h"
+
 namespace {
 
 bool readWholeFile(const std::string& path, std::string* text) {
@@ -20,14 +22,41 @@ bool readWholeFile(const std::string& path, std::string* text) {
     return true;
 }
 
-bool writeWholeFile(const std::string& path, const std::string& text) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD n = 0;
-    bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) && n == text.size();
-    CloseHandle(h);
-    return ok;
-}
+// The file calls of the control exchange, as a Windows program on the bed makes them.
+//
+// The simulator's command mode (orbisk-gpssim ctl) is the client for scripts; this client does
+// not start it: Wine does run a Linux program, but hands back no handle that tells when it has
+// ended nor a pipe for its answer (program_driver.cpp's runUnix needs a shell and a mark file
+// for that), and a test sends its commands by the hundred, each a Wine process start. So the
+// two share the one definition of the exchange instead (tools/gpssim/control.h): the same
+// names, steps, retries and time-out, only the file calls here being Win32's.
+class WinFiles : public gpssim::control::Files {
+public:
+    bool write(const std::string& path, const std::string& text) override {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return fail();
+        DWORD n = 0;
+        bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) && n == text.size();
+        if (!ok) error_ = GetLastError();
+        CloseHandle(h);
+        return ok;
+    }
+    bool rename(const std::string& from, const std::string& to) override {
+        return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) || fail();
+    }
+    bool read(const std::string& path, std::string* text) override { return readWholeFile(path, text); }
+    void remove(const std::string& path) override { DeleteFileA(path.c_str()); }
+    void sleepMs(unsigned ms) override { Sleep(ms); }
+    unsigned long long nowMs() override { return GetTickCount64(); }
+    unsigned long lastError() override { return error_; }
+
+private:
+    bool fail() {
+        error_ = GetLastError();
+        return false;
+    }
+    DWORD error_ = 0;
+};
 
 // "COM2:" or "com2" to the file the simulator records that port in ("com2.bin" would name the
 // device COM2 itself on Windows).
@@ -61,43 +90,29 @@ std::string SimControl::command(const std::string& line, unsigned timeoutMs) {
         ADD_FAILURE() << "no test bed (ORBISK_BED unset) for: " << line;
         return "error no bed";
     }
-    // Names sort in the order they were sent: the simulator runs them in name order.
-    static unsigned sequence = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, "%08lx-%08u", GetCurrentProcessId(), ++sequence);
-    std::string base = bed + "\\control\\" + name;
-    // Under load Wine has been seen to fail one of these file calls once; a command is only
-    // lost after repeated failures over about a second.
-    DWORD error = 0;
-    bool dropped = false;
-    for (int attempt = 0; attempt < 50 && !dropped; ++attempt) {
-        if (attempt) Sleep(20);
-        dropped = writeWholeFile(base + ".tmp", line) &&
-                  MoveFileExA((base + ".tmp").c_str(), (base + ".cmd").c_str(),
-                              MOVEFILE_REPLACE_EXISTING);
-        if (!dropped) error = GetLastError();
+    static unsigned long sequence = 0;
+    const std::string base = bed + "\\" + gpssim::control::kFolder + "\\" +
+                             gpssim::control::dropName("win", GetCurrentProcessId(), ++sequence);
+    WinFiles files;
+    const gpssim::control::Reply reply = gpssim::control::exchange(files, base, line, timeoutMs);
+    switch (reply.outcome) {
+        case gpssim::control::Outcome::Answered:
+            return reply.answer;
+        case gpssim::control::Outcome::NotDropped:
+            ADD_FAILURE() << "cannot drop the command file " << base << gpssim::control::kCommandSuffix << " (error "
+                          << reply.error << ")";
+            return "error cannot write";
+        case gpssim::control::Outcome::NoAnswer:
+        case gpssim::control::Outcome::ServerGone:
+            break;
     }
-    if (!dropped) {
-        ADD_FAILURE() << "cannot drop the command file " << base << ".cmd (error " << error << ")";
-        return "error cannot write";
-    }
-    DWORD begin = GetTickCount();
-    std::string answer;
-    while (!readWholeFile(base + ".done", &answer)) {
-        if (GetTickCount() - begin > timeoutMs) {
-            ADD_FAILURE() << "the simulator did not answer within " << timeoutMs << " ms: " << line;
-            DeleteFileA((base + ".cmd").c_str());
-            return "error no answer";
-        }
-        Sleep(5);
-    }
-    DeleteFileA((base + ".done").c_str());
-    return answer;
+    ADD_FAILURE() << "the simulator did not answer within " << timeoutMs << " ms: " << line;
+    return "error no answer";
 }
 
 bool SimControl::commandOk(const std::string& line, unsigned timeoutMs) {
     std::string answer = command(line, timeoutMs);
-    if (answer.compare(0, 2, "ok") == 0) return true;
+    if (gpssim::control::isOk(answer)) return true;
     ADD_FAILURE() << "simulator: " << line << " -> " << answer;
     return false;
 }

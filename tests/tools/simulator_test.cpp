@@ -1,6 +1,9 @@
 // The simulator program itself, natively: a bed in a temporary folder, its ports opened as the
-// terminals they are, its control folder driven by hand.
+// terminals they are, its commands sent through its own command mode (orbisk-gpssim ctl) as a
+// script sends them.
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,12 +33,80 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
+// What a run of `orbisk-gpssim ctl` printed and its exit status; -1 when it had to be killed
+// because it was still running after the watchdog's time.
+struct CtlRun {
+    int status = -1;
+    std::string out, err;
+};
+
+CtlRun runCtl(const std::vector<std::string>& args, int watchdogSeconds = 30) {
+    CtlRun run;
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        ::close(out[0]);
+        ::close(err[0]);
+        std::vector<char*> argv = {const_cast<char*>(ORBISK_GPSSIM), const_cast<char*>("ctl")};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ORBISK_GPSSIM, argv.data());
+        _exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    const auto deadline = Clock::now() + std::chrono::seconds(watchdogSeconds);
+    struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&run.out, &run.err};
+    int open = 2;
+    while (open > 0 && Clock::now() < deadline) {
+        if (::poll(fds, 2, 100) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[1024];
+            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const struct pollfd& f : fds)
+        if (f.fd >= 0) ::close(f.fd);
+    int status = 0;
+    if (open > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return run;
+    }
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 class Simulator : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/orbisk-gpssim-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         bed_ = pattern;
+        startSimulator();
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            int status = stopSimulator(SIGTERM);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        std::system(("rm -rf '" + bed_ + "' '" + bed_ + ".log'").c_str());
+    }
+
+    void startSimulator() {
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
@@ -49,31 +121,35 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        }
-        std::system(("rm -rf '" + bed_ + "' '" + bed_ + ".log'").c_str());
+    // Sends the signal and waits for the simulator to end; its wait status.
+    int stopSimulator(int signal) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
     }
 
+    // The answer to one command line, given whole to the command mode; its exit status must
+    // say what the answer says.
     std::string command(const std::string& line) {
-        static int sequence = 0;
-        char name[32];
-        std::snprintf(name, sizeof name, "%08d", ++sequence);
-        std::string base = bed_ + "/control/" + name;
-        std::ofstream(base + ".tmp") << line;
-        std::rename((base + ".tmp").c_str(), (base + ".cmd").c_str());
-        auto begin = Clock::now();
-        while (access((base + ".done").c_str(), F_OK) != 0) {
-            if (Clock::now() - begin > std::chrono::seconds(5)) return "no answer";
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        std::string answer = slurp(base + ".done");
-        std::remove((base + ".done").c_str());
+        const CtlRun run = runCtl({bed_, line});
+        if (run.status == 3 || run.status < 0) return "no answer";
+        std::string answer = run.out;
+        if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        EXPECT_EQ(run.status, answer.compare(0, 2, "ok") == 0 ? 0 : 1) << line << " -> " << answer;
         return answer;
+    }
+
+    // What is left in the control folder: nothing once every exchange has ended.
+    std::vector<std::string> controlLeftovers() const {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir((bed_ + "/control").c_str())) {
+            while (struct dirent* e = ::readdir(dir))
+                if (e->d_name[0] != '.') names.push_back(e->d_name);
+            ::closedir(dir);
+        }
+        return names;
     }
 
     // Opens a port as a program would: raw, at the given rate.
@@ -350,6 +426,83 @@ TEST_F(Simulator, HeldInputStopsThePortsWritesButNotTheReceiver) {
     EXPECT_EQ(command("vanish COM5"), "ok");
     EXPECT_EQ(command("hold COM5").compare(0, 6, "error "), 0);
     EXPECT_EQ(command("hold COM99").compare(0, 6, "error "), 0);
+}
+
+// The command mode as scripts use it: the answer on stdout, the exit status 0 for "ok", 1 for
+// a refusal, 2 for arguments it cannot take (with nothing sent), whether the command comes as
+// one line or as words.
+TEST_F(Simulator, TheCommandModePrintsTheAnswerAndTellsARefusalByItsStatus) {
+    struct Case {
+        std::vector<std::string> command;
+        int status;
+        const char* answerBegins;  // nullptr: nothing on stdout
+    };
+    const Case cases[] = {
+        {{"ping"}, 0, "ok\n"},
+        {{"port", "COM2", "scenario", "rate=9600", "seed=3"}, 0, "ok\n"},
+        {{"status COM2"}, 0, "ok source=scenario rate=9600 fast=0 "},
+        {{"jump"}, 1, "error "},
+        {{"port", "COM12", "scenario"}, 1, "error "},
+        {{"port COM2 sideways"}, 1, "error "},
+        {{"--timeout", "soon", "ping"}, 2, nullptr},
+        {{"--timeout", "500"}, 2, nullptr},
+        {{}, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {bed_};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        const CtlRun run = runCtl(args);
+        std::string shown;
+        for (const std::string& w : c.command) shown += "[" + w + "]";
+        EXPECT_EQ(run.status, c.status) << shown << ": " << run.out << run.err;
+        if (c.answerBegins) {
+            EXPECT_EQ(run.out.compare(0, std::strlen(c.answerBegins), c.answerBegins), 0) << shown << ": " << run.out;
+            EXPECT_EQ(run.out.back(), '\n') << shown;
+        } else {
+            EXPECT_EQ(run.out, "") << shown;
+            EXPECT_NE(run.err.find("usage"), std::string::npos) << shown << ": " << run.err;
+        }
+    }
+    // A command that acts on a real port: the fed bytes are on the line once it has answered.
+    int fd = openPort(4, B4800);
+    ASSERT_GE(fd, 0);
+    const CtlRun fed = runCtl({bed_, "feed", "COM4", "24 47 0D", "0A"});
+    EXPECT_EQ(fed.status, 0) << fed.out << fed.err;
+    EXPECT_EQ(fed.out, "ok\n");
+    EXPECT_EQ(readFor(fd, 500, "\n"), "$G\r\n");
+    ::close(fd);
+    EXPECT_EQ(controlLeftovers(), std::vector<std::string>{});
+}
+
+// No simulator to answer: a clear word on stderr and status 3 within the time-out, never a
+// wait without end; the command is taken back, so a simulator started later does not run it.
+TEST_F(Simulator, TheCommandModeWithoutASimulatorSaysSoInsteadOfWaiting) {
+    const std::string nowhere = bed_ + "/no-bed-here";
+    CtlRun run = runCtl({nowhere, "ping"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("no simulator's bed"), std::string::npos) << run.err;
+
+    // Stopped: its ready file is gone, so nothing may answer for as long as the time-out.
+    ASSERT_EQ(command("port COM3 scenario"), "ok");
+    int status = stopSimulator(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    run = runCtl({bed_, "--timeout", "300", "ping"});
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("no simulator is running on " + bed_), std::string::npos) << run.err;
+    EXPECT_EQ(controlLeftovers(), std::vector<std::string>{});
+}
+
+TEST_F(Simulator, TheCommandModeToAKilledSimulatorSaysItIsNotRunning) {
+    // Killed, it leaves its ready file naming a process that is gone: the client can tell.
+    const long pid = pid_;
+    stopSimulator(SIGKILL);
+    ASSERT_EQ(access((bed_ + "/gpssim.ready").c_str(), F_OK), 0);
+    const CtlRun run = runCtl({bed_, "status", "COM1"});
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("(pid " + std::to_string(pid) + ") is not running"), std::string::npos) << run.err;
+    EXPECT_EQ(controlLeftovers(), std::vector<std::string>{});
 }
 
 }  // namespace

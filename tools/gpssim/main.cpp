@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/gpssim/command_mode.h"
+#include "tools/gpssim/control.h"
 #include "tools/gpssim/line_speed.h"
 #include "tools/gpssim/scenario.h"
 
@@ -248,7 +250,8 @@ private:
 };
 
 bool Simulator::setUp() {
-    for (const char* sub : {"", "/ports", "/ports/absent.d", "/rx", "/control", "/stamps"})
+    const std::string control = std::string("/") + gpssim::control::kFolder;
+    for (const char* sub : {"", "/ports", "/ports/absent.d", "/rx", control.c_str(), "/stamps"})
         if (::mkdir((bed_ + sub).c_str(), 0755) != 0 && errno != EEXIST) {
             logf("cannot make %s%s: %s", bed_.c_str(), sub, std::strerror(errno));
             return false;
@@ -841,13 +844,16 @@ std::string Simulator::execute(const std::string& line, const std::string& doneP
 }
 
 void Simulator::pollControl(double now) {
-    std::string folder = bed_ + "/control";
+    namespace control = gpssim::control;
+    const std::string folder = bed_ + "/" + control::kFolder;
+    const std::size_t suffix = std::strlen(control::kCommandSuffix);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     std::vector<std::string> names;
     while (struct dirent* e = ::readdir(dir)) {
         std::string name = e->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cmd") == 0) names.push_back(name);
+        if (name.size() > suffix && name.compare(name.size() - suffix, suffix, control::kCommandSuffix) == 0)
+            names.push_back(name);
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
@@ -860,7 +866,7 @@ void Simulator::pollControl(double now) {
             std::fclose(f);
         }
         ::unlink(path.c_str());
-        std::string donePath = path.substr(0, path.size() - 4) + ".done";
+        std::string donePath = path.substr(0, path.size() - suffix) + control::kAnswerSuffix;
         bool deferred = false;
         std::string result = execute(text, donePath, &deferred);
         logf("command %s: %.200s -> %s", name.c_str(), text.c_str(), deferred ? "(when written)" : result.c_str());
@@ -906,13 +912,14 @@ void Simulator::tearDown() {
         pointLink(portLink(n), absentTarget());
         closePty(ports_[n], "error simulator stopped");
     }
-    ::unlink((bed_ + "/gpssim.ready").c_str());
+    ::unlink((bed_ + "/" + gpssim::control::kReadyFile).c_str());
 }
 
 void usage() {
     std::fprintf(stderr,
                  "usage: orbisk-gpssim --bed DIR [--port COMn=SOURCE[,rate=N][,fast][,pace=rmc|N][,seed=N][,start=T][,clock=T]]...\n"
                  "                     [--seed N] [--start 2026-12-21T08:00:00Z] [--fast]\n"
+                 "       orbisk-gpssim ctl DIR [--timeout MS] COMMAND [WORDS...]\n"
                  "SOURCE: scenario | replay:FILE | silent | absent\n");
 }
 
@@ -921,6 +928,7 @@ void onSignal(int) { stopSignal = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "ctl") == 0) return gpssim::runCommandMode(argc - 2, argv + 2);
     std::string bed;
     Settings defaults;
     std::vector<std::pair<int, std::vector<std::string>>> portArgs;
@@ -983,7 +991,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    writeWholeFile(bed + "/gpssim.ready", std::to_string(getpid()) + "\n");
+    writeWholeFile(bed + "/" + gpssim::control::kReadyFile, std::to_string(getpid()) + "\n");
     logf("ready, bed %s", bed.c_str());
     sim.run();
     sim.tearDown();
