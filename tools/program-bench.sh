@@ -58,23 +58,11 @@ eval "$("$here/tools/testbed.sh" env "$build")"
 bed=$build/bed
 winpath() { echo "Z:${1//\//\\}"; }
 
-# One command to the simulator through its control folder (tools/gpssim/README.md).
-sequence=0
+# One command to the bed's simulator (orbisk-gpssim ctl); anything but "ok" ends the run.
 sim() {
-    local name tmp
-    sequence=$((sequence + 1))
-    name=$(printf 'bench-%08d-%08d' $$ "$sequence")
-    printf '%s\n' "$*" >"$bed/control/$name.tmp"
-    mv "$bed/control/$name.tmp" "$bed/control/$name.cmd"
-    for ((i = 0; i < 500; i++)); do
-        if [ -f "$bed/control/$name.done" ]; then
-            tmp=$(cat "$bed/control/$name.done")
-            rm -f "$bed/control/$name.done"
-            case $tmp in ok*) echo "$tmp"; return 0 ;; *) die "simulator: $* -> $tmp" ;; esac
-        fi
-        sleep 0.01
-    done
-    die "simulator: no answer to $*"
+    local answer
+    answer=$("$here/tools/testbed.sh" ctl "$build" "$@") || die "simulator: $* -> ${answer:-no answer}"
+    echo "$answer"
 }
 
 iso() { date -u -d "@$1" +%Y-%m-%dT%H:%M:%SZ; }

@@ -9,6 +9,9 @@
 #   testbed.sh env <build-dir>                            bring bed 0 up, print the exports for a shell
 #   testbed.sh stop <build-dir>                           stop every bed's simulator, X server and
 #                                                         wineserver
+#   testbed.sh ctl <build-dir> [--timeout MS] COMMAND...  one command to bed 0's running simulator
+#                                                         (orbisk-gpssim ctl): its answer on stdout,
+#                                                         status 0 ok, 1 refused, 3 no answer
 #
 # Bed 0 serves every program that asks for no bed in particular. CTest gives a test that needs
 # a bed of its own one of beds 1..N (resource "beds", CTEST_RESOURCE_GROUP_0_BEDS=id:N); such a
@@ -231,6 +234,13 @@ case $command in
         printf 'export WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q DISPLAY=%q ORBISK_BED=%q\n' \
             "$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$DISPLAY" "$ORBISK_BED"
         ;;
+    ctl)
+        [ $# -ge 2 ] || die "usage: testbed.sh ctl <build-dir> [--timeout MS] COMMAND..."
+        build=$(cd "$1" && pwd) || exit 3
+        shift
+        sim=$(find_simulator) || { echo "testbed: no receiver simulator in $build (or ORBISK_GPSSIM)" >&2; exit 3; }
+        exec "$sim" ctl "$build/bed" "$@"
+        ;;
     stop)
         [ $# -eq 1 ] || die "usage: testbed.sh stop <build-dir>"
         [ -d "$1" ] || exit 0
@@ -248,6 +258,6 @@ case $command in
         done
         ;;
     *)
-        die "usage: testbed.sh run|up|env|stop ..."
+        die "usage: testbed.sh run|up|env|ctl|stop ..."
         ;;
 esac
