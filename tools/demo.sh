@@ -15,7 +15,7 @@
 # With a display (DISPLAY set) the program opens on it: press "Open GPS" and watch. Without one
 # it runs on a virtual display, presses "Open GPS" itself and writes a screenshot every few
 # seconds, saying where. Stop it with Ctrl-C (or close the program's window).
-#   ORBISK_DEMO_BUILD=DIR        build tree to use (default build/demo)
+#   ORBISK_DEMO_BUILD=DIR        build tree to use (default build/demo, the "demo" preset's)
 #   ORBISK_DEMO_SHOT_SECONDS=N   seconds between screenshots without a display (default 3)
 #   ORBISK_DEMO_PROGRAM=EXE      a program built already: nothing is installed or built (the
 #                                simulator then comes from ORBISK_GPSSIM or the build tree)
@@ -76,8 +76,8 @@ if [ -n "${ORBISK_DEMO_PROGRAM:-}" ]; then
 else
     bash tools/install-deps.sh
     say "building $target (and the receiver simulator) in $build"
-    cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-          -DORBISK_TESTS=OFF -DORBISK_BENCHMARKS=OFF >/dev/null
+    # The "demo" preset (CMakePresets.json): the Windows tree without its tests.
+    cmake --preset demo -B "$build" >/dev/null
     cmake --build "$build" --target "$target" orbisk-gpssim-host
     program_exe=$build/$exe
 fi
@@ -85,7 +85,6 @@ fi
 # The Wine prefix with COM1..COM11 on the simulator's ports, a virtual display, the simulator.
 say "starting the receiver simulator and Wine (the first start of Wine takes a minute)"
 eval "$(tools/testbed.sh env "$build")"
-bed=$build/bed
 bed_display=$DISPLAY
 cleanup() {
     trap - EXIT INT TERM
@@ -94,35 +93,22 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# One command to the simulator through its control folder (tools/gpssim/README.md).
-simulator() {
-    local name i
-    name=demo-$(date +%s%N)
-    printf '%s' "$1" >"$bed/control/$name.tmp"
-    mv "$bed/control/$name.tmp" "$bed/control/$name.cmd"
-    for ((i = 0; i < 500; i++)); do
-        if [ -f "$bed/control/$name.done" ]; then
-            cat "$bed/control/$name.done"
-            rm -f "$bed/control/$name.done"
-            return 0
-        fi
-        sleep 0.02
-    done
-    echo "error: the simulator did not answer" >&2
-    return 1
-}
+# One command to the bed's simulator (orbisk-gpssim ctl): its answer, and a status telling
+# whether it was "ok".
+simulator() { tools/testbed.sh ctl "$build" --timeout 10000 "$1"; }
 iso() { date -u -d "@$1" +%Y-%m-%dT%H:%M:%SZ; }
 now=$(date +%s)
+status=0
 if [ -n "$replay" ]; then
-    answer=$(simulator "port COM1 replay:$replay rate=$baud pace=${rate:-rmc}")
+    answer=$(simulator "port COM1 replay:$replay rate=$baud pace=${rate:-rmc}") || status=$?
     what="replaying $replay at the recorded pace"
     [ -n "$rate" ] && what="replaying $replay at $rate cycles a second"
 else
     # The receiver has been on for a minute, so it has its fix; its clock is the wall clock.
-    answer=$(simulator "port COM1 scenario rate=$baud start=$(iso $((now - 60))) clock=$(iso "$now")")
+    answer=$(simulator "port COM1 scenario rate=$baud start=$(iso $((now - 60))) clock=$(iso "$now")") || status=$?
     what="its own drive through Taipei"
 fi
-case $answer in ok*) ;; *) echo "demo: simulator: $answer" >&2; exit 1 ;; esac
+[ "$status" = 0 ] || { echo "demo: simulator: ${answer:-no answer}" >&2; exit 1; }
 say "receiver simulator on COM1 at $baud bit/s, $what"
 if [ "$baud" != 4800 ]; then
     say "the program starts at 4800 bit/s: choose $baud in it before \"Open GPS\""
