@@ -5,11 +5,11 @@
 #include <new>
 
 #include "engine/gps_engine.h"
-#include "shell/about_dialog.h"
-#include "shell/app_messages.h"
-#include "shell/message_loop.h"
-#include "shell/module_values.h"
 #include "shell/resource_ids.h"
+#include "shell/win/about_dialog.h"
+#include "shell/win/app_messages.h"
+#include "shell/win/message_loop.h"
+#include "shell/win/module_values.h"
 
 namespace {
 

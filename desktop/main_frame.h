@@ -5,9 +5,9 @@
 
 #include <windows.h>
 
-#include "display/status_panel.h"
-#include "setup/setup_panel.h"
-#include "shell/window_base.h"
+#include "display/win/status_panel.h"
+#include "setup/win/setup_panel.h"
+#include "shell/win/window_base.h"
 
 // The frame window's fixed outer size in pixels.
 inline constexpr int kFrameWidth = 500;

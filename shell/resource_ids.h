@@ -1,7 +1,7 @@
 /* Resource ids of both programs, shared by their resource scripts and the code. Plain
    defines only above the C++ part: the resource compiler reads this file too. Each program
    has its own numbers (they came from two separate projects); resources both programs show
-   are in shell/shared_resources.rc. */
+   are in shell/win/shared_resources.rc. */
 #ifndef ORBISK_SHELL_RESOURCE_IDS_H
 #define ORBISK_SHELL_RESOURCE_IDS_H
 

@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "base/variant.h"
-#include "display/status_renderer.h"
+#include "display/win/status_renderer.h"
 #include "nmea/gps_fix.h"
 #include "nmea/nmea_decoder.h"
-#include "tests/display/gdi_pixels.h"
+#include "tests/display/win/gdi_pixels.h"
 
 namespace {
 

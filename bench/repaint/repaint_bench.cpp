@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "base/variant.h"
-#include "display/status_panel.h"
-#include "display/status_renderer.h"
-#include "shell/module_values.h"
+#include "display/win/status_panel.h"
+#include "display/win/status_renderer.h"
+#include "shell/win/module_values.h"
 #include "tests/display/fix_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "desktop/main_frame.h"
 #include "engine/gps_engine.h"
-#include "shell/module_values.h"
+#include "shell/win/module_values.h"
 #include "tests/support/sim_control.h"
 #include "tests/support/win_ui.h"
 

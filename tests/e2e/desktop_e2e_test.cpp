@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "display/status_renderer.h"
+#include "display/win/status_renderer.h"
 #include "nmea/gps_fix.h"
 #include "nmea/nmea_decoder.h"
-#include "tests/display/gdi_pixels.h"
 #include "tests/display/png_file.h"
+#include "tests/display/win/gdi_pixels.h"
 #include "tests/e2e/program_driver.h"
 #include "tests/support/sim_control.h"
 #include "tools/gpssim/scenario.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/display/gdi_pixels.h"
+#include "tests/display/win/gdi_pixels.h"
 #include "tests/support/win_ui.h"
 
 namespace driver {

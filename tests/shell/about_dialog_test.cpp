@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "base/variant.h"
-#include "celayer/ce_shell.h"
-#include "display/status_renderer.h"
-#include "shell/about_dialog.h"
-#include "shell/module_values.h"
+#include "celayer/win/ce_shell.h"
+#include "display/win/status_renderer.h"
 #include "shell/resource_ids.h"
-#include "tests/display/gdi_pixels.h"
+#include "shell/win/about_dialog.h"
+#include "shell/win/module_values.h"
 #include "tests/display/png_file.h"
+#include "tests/display/win/gdi_pixels.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/message_loop.h"
+#include "shell/win/message_loop.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/variant.h"
-#include "shell/module_values.h"
 #include "shell/resource_ids.h"
-#include "shell/window_base.h"
+#include "shell/win/module_values.h"
+#include "shell/win/window_base.h"
 #include "tests/shell/shell_test_ids.h"
 
 namespace {

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "celayer/ce_menubar.h"
-#include "celayer/ce_shell.h"
-#include "celayer/ce_shell_settings.h"
+#include "celayer/win/ce_menubar.h"
+#include "celayer/win/ce_shell.h"
+#include "celayer/win/ce_shell_settings.h"
 #include "engine/gps_engine.h"
-#include "serial/nmea_port.h"
 #include "pocketpc/frame_layout.h"
-#include "pocketpc/main_frame.h"
-#include "shell/module_values.h"
+#include "pocketpc/win/main_frame.h"
+#include "serial/nmea_port.h"
 #include "shell/resource_ids.h"
-#include "shell/window_base.h"
+#include "shell/win/module_values.h"
+#include "shell/win/window_base.h"
 #include "tests/pocketpc/win/pocket_ui.h"
 #include "tests/support/sim_control.h"
 

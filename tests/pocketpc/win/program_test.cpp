@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/status_renderer.h"
+#include "display/win/status_renderer.h"
 #include "nmea/nmea_decoder.h"
 #include "tests/display/png_file.h"
 #include "tests/pocketpc/win/pocket_ui.h"

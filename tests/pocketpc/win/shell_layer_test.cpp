@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "celayer/ce_input.h"
-#include "celayer/ce_menubar.h"
-#include "celayer/ce_menubar_buttons.h"
-#include "celayer/ce_screen.h"
-#include "celayer/ce_shell.h"
-#include "celayer/ce_shell_settings.h"
+#include "celayer/win/ce_input.h"
+#include "celayer/win/ce_menubar.h"
+#include "celayer/win/ce_menubar_buttons.h"
+#include "celayer/win/ce_screen.h"
+#include "celayer/win/ce_shell.h"
+#include "celayer/win/ce_shell_settings.h"
 #include "shell/resource_ids.h"
 #include "tests/pocketpc/win/pocket_ui.h"
 

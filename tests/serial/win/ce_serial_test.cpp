@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "celayer/ce_serial.h"
+#include "celayer/win/ce_serial.h"
 #include "tests/serial/win/ui_helpers.h"
 #include "tests/support/sim_control.h"
 

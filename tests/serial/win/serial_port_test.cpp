@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/variant.h"
-#include "celayer/ce_serial.h"
+#include "celayer/win/ce_serial.h"
 #include "serial/baud_rate.h"
 #include "serial/serial_port.h"
 #include "tests/serial/win/ui_helpers.h"

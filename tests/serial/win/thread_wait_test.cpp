@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "serial/thread_wait.h"
+#include "serial/win/thread_wait.h"
 #include "tests/serial/win/ui_helpers.h"
 
 namespace {

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "base/variant.h"
-#include "celayer/ce_menubar.h"
-#include "celayer/ce_shell.h"
+#include "celayer/win/ce_colors.h"
+#include "celayer/win/ce_menubar.h"
+#include "celayer/win/ce_shell.h"
 #include "engine/gps_engine.h"
 #include "serial/nmea_port.h"
-#include "setup/scan_dialog.h"
-#include "setup/setup_panel.h"
-#include "shell/module_values.h"
+#include "setup/win/scan_dialog.h"
+#include "setup/win/setup_panel.h"
 #include "shell/resource_ids.h"
-#include "celayer/ce_colors.h"
-#include "tests/display/gdi_pixels.h"
+#include "shell/win/module_values.h"
+#include "tests/display/win/gdi_pixels.h"
 #include "tests/setup/win/setup_ui.h"
 #include "tests/support/sim_control.h"
 

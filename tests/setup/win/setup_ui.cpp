@@ -1,6 +1,6 @@
 #include "tests/setup/win/setup_ui.h"
 
-#include "shell/app_messages.h"
+#include "shell/win/app_messages.h"
 
 namespace setupui {
 

@@ -1,0 +1,148 @@
+#include "display/win/status_panel.h"
+
+#include "base/variant.h"
+#include "celayer/win/ce_input.h"
+#include "celayer/win/ce_window.h"
+#include "engine/gps_engine.h"
+#include "serial/nmea_port.h"
+#include "shell/resource_ids.h"
+#include "shell/win/module_values.h"
+
+namespace {
+
+// Desktop: a child of the frame. Pocket PC: visible only, with the tab control as parent, as
+// on the device. On Win32 a page inside the tab control needs WS_CHILD, which the layer's
+// ceWindowStyle adds, so the page comes out WS_CHILD | WS_VISIBLE.
+constexpr DWORD kPanelStyle = kPocketPc ? WS_VISIBLE : (WS_CHILD | WS_VISIBLE);
+
+// The event that makes each update count as user activity on the device: a silent key-down of
+// virtual key 1 without a key-up.
+constexpr BYTE kActivityKey = VK_LBUTTON;
+
+}  // namespace
+
+bool StatusPanel::create(HINSTANCE instance, HWND parent, const RECT& rect) {
+    if (window) return true;
+    theInstance = instance;
+    registerPanelClass(instance, kStatusClassName);
+    CreateWindowEx(0, kStatusClassName, kStatusWindowName, ceWindowStyle(kPanelStyle, parent),
+                   rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
+                   nullptr, instance, this);
+    return window != nullptr;
+}
+
+void StatusPanel::activate(std::int32_t flagOrShowCommand) {
+    if constexpr (kPocketPc) ShowWindow(window, flagOrShowCommand);
+    if (flagOrShowCommand) {
+        renderer.attach(theInstance, window);
+        bind();
+    } else {
+        deactivate();
+    }
+}
+
+LRESULT StatusPanel::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            renderer.attach(theInstance, hwnd);
+            bind();
+            return 0;
+        case WM_DESTROY:
+            deactivate();
+            PostQuitMessage(0);
+            return 0;
+        case WM_PAINT:
+            onPaint();
+            return 0;
+        case WM_ERASEBKGND:
+            // Every paint covers the whole window from the back buffer.
+            return 0;
+        case WM_COMMAND:
+            return 0;
+        case WM_GPS_UPDATE:
+            onUpdate();
+            // Nobody reads the result; the default procedure keeps its say as for any message.
+            return DefWindowProc(hwnd, message, wParam, lParam);
+        default:
+            return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+void StatusPanel::bind() {
+    if (!theEngine) {
+        renderer.setPortOpen(0);
+        renderer.setFix(nullptr);
+        return;
+    }
+    // Refused when the registry is full or the panel is registered already; either way the
+    // binding below still follows the engine.
+    theEngine->addListener(window);
+    followEngine();
+}
+
+void StatusPanel::deactivate() {
+    renderer.detach();
+    renderer.setPortOpen(0);
+    renderer.setFix(nullptr);
+    if (theEngine) theEngine->removeListener(window);
+}
+
+void StatusPanel::followEngine() {
+    const std::int32_t open = theEngine->isOpen();
+    renderer.setPortOpen(open);
+    const GpsFix* fix = open ? theEngine->currentFix() : nullptr;
+    // The reader thread decodes into this record while we draw it; the port's own copy hook
+    // takes the decoder's lock, so a composition never shows a sentence half applied.
+    if (fix)
+        renderer.setFix(fix, &NmeaPort::copyFixLocked, theEngine->port());
+    else
+        renderer.setFix(nullptr);
+}
+
+void StatusPanel::onUpdate() {
+    if (!theEngine) return;
+    if constexpr (kPocketPc) ceKeybdEvent(kActivityKey, 0, kCeKeyEventSilent, 0);
+    renderer.setPortOpen(theEngine->isOpen());
+    const GpsFix* fix = theEngine->currentFix();
+    if (fix)
+        renderer.setFix(fix, &NmeaPort::copyFixLocked, theEngine->port());
+    else
+        renderer.setFix(nullptr);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void StatusPanel::dropStaleFix() {
+    if (!renderer.fix) return;
+    if (theEngine && renderer.fix == theEngine->currentFix()) return;
+    renderer.setPortOpen(0);
+    renderer.setFix(nullptr);
+}
+
+void StatusPanel::onPaint() {
+    // Normally the frame unbinds the panel before the port goes; but a paint can come first
+    // (a modal loop run between the port's end and that notice, for one), and it must not
+    // read a record that is gone.
+    dropStaleFix();
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    if (renderer.backBuffer) {
+        renderer.render();
+        renderer.present(dc);
+    } else {
+        paintBareBackground(dc);
+    }
+    EndPaint(window, &ps);
+}
+
+// An inactive panel (between closing and reopening the receiver) has no back buffer. It
+// shows the bare picture rather than whatever was left on the screen, since the background
+// is never erased.
+void StatusPanel::paintBareBackground(HDC dc) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HBITMAP picture = LoadBitmap(theInstance, MAKEINTRESOURCE(kStatusBackgroundBitmap));
+    if (!picture) return;
+    drawBitmapAt(dc, picture);
+    DeleteObject(picture);
+}

@@ -1,0 +1,246 @@
+#include "setup/win/scan_dialog.h"
+
+#include <cstring>
+
+#include "base/variant.h"
+#include "celayer/win/ce_colors.h"
+#include "celayer/win/ce_events.h"
+#include "celayer/win/ce_menubar.h"
+#include "celayer/win/ce_shell.h"
+#include "display/win/status_renderer.h"
+#include "display/win/window_text.h"
+#include "shell/win/module_values.h"
+
+namespace {
+
+constexpr DWORD kScanListStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP |
+                                 LBS_DISABLENOSCROLL | LBS_NOTIFY;
+// Done button, full-screen size, input panel lowered.
+constexpr DWORD kScanShellFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN;
+static_assert(kScanShellFlags == 13, "the shell flags the scan dialog asks for");
+
+constexpr int kTextCapacity = 64;
+
+struct WindowText {
+    explicit WindowText(const char* text) {
+        std::memset(units, 0, sizeof units);
+        toWindowText(text, static_cast<int>(std::strlen(text)), units, kTextCapacity);
+    }
+    TCHAR units[kTextCapacity];
+};
+
+}  // namespace
+
+ScanDialog::~ScanDialog() {
+    port.close();
+    if (HANDLE event = detectEvent.exchange(nullptr)) CloseHandle(event);
+}
+
+INT_PTR ScanDialog::run(int templateId, HWND parent, std::int32_t* result, std::int32_t baudRate) {
+    sequence.begin(result, baudRate);
+    return runModal(templateId, parent);
+}
+
+INT_PTR ScanDialog::handleMessage(HWND, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            onInitDialog();
+            return TRUE;
+        case WM_TIMER:
+            if constexpr (kDesktop) {
+                if (wParam == kScanTimerId) {
+                    KillTimer(window, kScanTimerId);
+                    postStep();
+                }
+            }
+            return FALSE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    EndDialog(window, IDOK);
+                    break;
+                case IDCANCEL:
+                    // The Pocket PC dialog has no Cancel: Esc does not end it.
+                    if constexpr (kDesktop) {
+                        sequence.discardFind();
+                        EndDialog(window, IDCANCEL);
+                    }
+                    break;
+                case kScanStepCommand:
+                    sequence.step(*this, *this);
+                    break;
+                default:
+                    break;
+            }
+            return FALSE;
+        case WM_PAINT:
+            paint();
+            return FALSE;
+        default:
+            // Everything else is left to the dialog manager's own handling, on Pocket PC too:
+            // a dialog procedure that answered with DefWindowProc would have its results
+            // taken as "handled" and lose them (hit tests would say nowhere, and the dialog
+            // would take no clicks).
+            return FALSE;
+    }
+}
+
+void ScanDialog::onInitDialog() {
+    if constexpr (kPocketPc) {
+        SHINITDLGINFO shell = {};
+        shell.mask = SHIDIM_FLAGS;
+        shell.dialog = window;
+        shell.flags = kScanShellFlags;
+        SHInitDialog(&shell);
+
+        SHMENUBARINFO bar = {};
+        bar.size = sizeof bar;
+        bar.parent = window;
+        bar.flags = SHCMBF_EMPTYBAR;
+        SHCreateMenuBar(&bar);
+    }
+    const RECT r = kScanListRect;
+    CreateWindowEx(0, TEXT("listbox"), TEXT(""), kScanListStyle, r.left, r.top, r.right - r.left,
+                   r.bottom - r.top, window,
+                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kScanListId)), theInstance,
+                   nullptr);
+    port.setFixCallback(&ScanDialog::onProbeFix, this);
+    port.baudRate = sequence.baudRate();
+    if constexpr (kPocketPc) {
+        // The dialog manager shows a dialog once its message queue has run empty. The Pocket PC
+        // steps are posted back to back and each blocks in its wait, so the queue would not run
+        // empty before the scan ends, and the status line painted before each wait would be
+        // painted into a window nobody sees.
+        ShowWindow(window, SW_SHOWNORMAL);
+    }
+    sequence.start(*this);
+}
+
+int ScanDialog::onProbeFix(GpsFix*, void* context) {
+    ScanDialog* dialog = static_cast<ScanDialog*>(context);
+    if (!dialog) return 0;
+    // See ScanSequence::step: a callback can only ever find the current step's event or none.
+    if (HANDLE event = dialog->detectEvent.load()) {
+        if constexpr (kPocketPc) {
+            ceEventModify(event, kCeEventSet);
+        } else {
+            SetEvent(event);
+        }
+    }
+    return 0;
+}
+
+// ---- painting ----
+
+void ScanDialog::paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    if constexpr (kPocketPc) {
+        RECT header;
+        GetClientRect(window, &header);
+        const WindowText title(kSectionTitle);
+        drawSectionHeader(dc, header, title.units);
+    }
+    drawStatusLine(dc);
+    EndPaint(window, &ps);
+}
+
+void ScanDialog::drawStatusLine(HDC dc) {
+    char text[kTextCapacity];
+    sequence.statusText(text, sizeof text);
+    const WindowText units(text);
+    RECT r = kScanStatusRect;
+    DrawText(dc, units.units, -1, &r, DT_SINGLELINE | DT_LEFT | DT_TOP);
+}
+
+int drawSectionHeader(HDC dc, RECT& rect, const TCHAR* title) {
+    HFONT font = createSemiboldSystemFont();
+    HGDIOBJ previousFont = font ? SelectObject(dc, font) : nullptr;
+    SIZE extent = {};
+    const int titleLength = lstrlen(title);
+    GetTextExtentPoint32(dc, title, titleLength, &extent);
+
+    rect.left += 6;
+    rect.top += 6;
+    rect.bottom = rect.top + extent.cy + 6;
+    SetTextColor(dc, GetSysColor(COLOR_ACTIVECAPTION));
+    const COLORREF previousBackground = SetBkColor(dc, ceGetSysColor(kCeColorStatic));
+    DrawText(dc, title, titleLength, &rect, DT_SINGLELINE);
+
+    rect.left -= 6;
+    rect.top = rect.bottom;
+    rect.bottom = rect.bottom + 1;
+    FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+
+    if (previousFont) SelectObject(dc, previousFont);
+    SetBkColor(dc, previousBackground);
+    SetTextColor(dc, ceGetSysColor(kCeColorStaticText));
+    if (font) DeleteObject(font);
+    return rect.bottom;
+}
+
+// ---- the probe ----
+
+void ScanDialog::armDetection() {
+    // Without an event every wait fails at once, so each port that opens is listed as none.
+    detectEvent.store(CreateEvent(nullptr, TRUE, FALSE, kDetectEventName));
+}
+
+void ScanDialog::resetDetection() {
+    HANDLE event = detectEvent.load();
+    if (!event) return;
+    if constexpr (kPocketPc) {
+        ceEventModify(event, kCeEventReset);
+    } else {
+        ResetEvent(event);
+    }
+}
+
+void ScanDialog::setPortName(const PortNameChar* name) { port.setPortName(name); }
+
+bool ScanDialog::openPort() { return port.open() == 1; }
+
+// The step blocks for up to the whole wait: the dialog neither repaints nor takes input
+// meanwhile. Messages other threads send to this thread's windows are still served, so a
+// thread of the engine's own port is never held up by the scan.
+ProbeWait ScanDialog::waitForFix(unsigned milliseconds) {
+    HANDLE event = detectEvent.load();
+    if (!event) return ProbeWait::Failed;
+    const DWORD started = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - started;
+        const DWORD remaining = elapsed < milliseconds ? milliseconds - elapsed : 0;
+        const DWORD woken = MsgWaitForMultipleObjects(1, &event, FALSE, remaining, QS_SENDMESSAGE);
+        if (woken == WAIT_OBJECT_0) return ProbeWait::Signalled;
+        if (woken == WAIT_TIMEOUT) return ProbeWait::TimedOut;
+        if (woken != WAIT_OBJECT_0 + 1) return ProbeWait::Failed;
+        MSG pending;
+        PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+void ScanDialog::closePort() { port.close(); }
+
+void ScanDialog::disarmDetection() {
+    if (HANDLE event = detectEvent.exchange(nullptr)) CloseHandle(event);
+}
+
+// ---- the dialog ----
+
+void ScanDialog::repaintStatusNow() {
+    RECT r = kScanStatusRect;
+    InvalidateRect(window, &r, TRUE);
+    UpdateWindow(window);
+}
+
+void ScanDialog::appendLine(const char* text) {
+    const WindowText units(text);
+    SendDlgItemMessage(window, kScanListId, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                       reinterpret_cast<LPARAM>(units.units));
+}
+
+void ScanDialog::startStepTimer(unsigned milliseconds) {
+    SetTimer(window, kScanTimerId, milliseconds, nullptr);
+}
+
+void ScanDialog::postStep() { PostMessage(window, WM_COMMAND, kScanStepCommand, 0); }

@@ -1,5 +1,0 @@
-#include "shell/module_values.h"
-
-HINSTANCE theInstance = nullptr;
-GpsEngine* theEngine = nullptr;
-WNDPROC previousTabProcedure = nullptr;

@@ -1,0 +1,5 @@
+#include "shell/win/module_values.h"
+
+HINSTANCE theInstance = nullptr;
+GpsEngine* theEngine = nullptr;
+WNDPROC previousTabProcedure = nullptr;
