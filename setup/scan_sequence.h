@@ -1,7 +1,7 @@
 // The port scan as a sequence of steps: each step probes one port (open it, wait up to five
 // seconds for a fix, close it) and lists the outcome, and the step after the last port lists
-// the completion line. The Win32 dialog drives it from its timer or posted step messages and
-// implements the two interfaces below with its probe port, its detection event and its list.
+// the completion line. Whoever runs the scan calls step() each time the step it was asked to
+// schedule comes due, and gives the sequence the two interfaces below.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,6 @@ inline constexpr const char* kCompletedLine = kPocketPc ? "Scan completed!" : "S
 inline constexpr const char* kFinishedStatus = kPocketPc ? "Scanning finished!" : "Scanning finished";
 inline constexpr const char* kProbingStatus =
     kPocketPc ? "Baudrate %d ScanningCOM%d..." : "Baudrate %d Scanning COM%d...";
-inline constexpr const char* kSectionTitle = "GPS scanning";
 
 enum class ProbeWait { Signalled, TimedOut, Failed };
 
@@ -43,7 +42,7 @@ public:
     virtual void disarmDetection() = 0;
 };
 
-// The dialog around the scan.
+// Where the scan shows its progress and schedules its next step.
 class ScanScreen {
 public:
     virtual ~ScanScreen() = default;
@@ -58,14 +57,14 @@ public:
 
 class ScanSequence {
 public:
-    // Before the dialog runs: nothing probed yet, the caller's result left as it is (the
+    // Before the scan is shown: nothing probed yet, the caller's result left as it is (the
     // caller sets it to -1).
     void begin(std::int32_t* result, std::int32_t baudRate);
-    // When the dialog is up: schedules the first step.
+    // Once the screen shows the scan: schedules the first step.
     void start(ScanScreen& screen) { scheduleNext(screen); }
     // One step.
     void step(ScanProbe& probe, ScanScreen& screen);
-    // Desktop Cancel: a port already found is discarded.
+    // The desktop's Cancel: a port already found is discarded.
     void discardFind();
 
     // The status line for the current state.

@@ -6,6 +6,7 @@
 #include "engine/gps_engine.h"
 #include "serial/nmea_port.h"
 #include "shell/resource_ids.h"
+#include "shell/win/gdi_text.h"
 #include "shell/win/module_values.h"
 
 namespace {

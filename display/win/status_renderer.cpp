@@ -6,8 +6,8 @@
 #include "base/variant.h"
 #include "display/status_geometry.h"
 #include "display/text_runs.h"
-#include "display/win/window_text.h"
 #include "shell/resource_ids.h"
+#include "shell/win/gdi_text.h"
 
 using namespace statusview;
 
@@ -327,36 +327,9 @@ void StatusRenderer::drawMark(const SatelliteMark& mark) {
     SetTextColor(dc, previousColour);
 }
 
-void drawBitmapAt(HDC target, HBITMAP picture) {
-    if (!picture) return;
-    BITMAP size = {};
-    GetObject(picture, sizeof size, &size);
-    HDC source = CreateCompatibleDC(target);
-    HGDIOBJ previous = SelectObject(source, picture);
-    BitBlt(target, 0, 0, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
-    SelectObject(source, previous);
-    DeleteDC(source);
-}
-
 void StatusRenderer::present(HDC target) {
     if (!canvas) return;
     BitBlt(target, 0, 0, bufferSize.cx, bufferSize.cy, canvas, 0, 0, SRCCOPY);
-}
-
-HFONT createFont(HDC dc, int points, bool bold) {
-    if (points == 0) return nullptr;
-    LOGFONT description = {};
-    description.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
-    description.lfWeight = bold ? 600 : 400;
-    description.lfCharSet = CHINESEBIG5_CHARSET;
-    return CreateFontIndirect(&description);
-}
-
-HFONT createSemiboldSystemFont() {
-    LOGFONT description = {};
-    if (!GetObject(GetStockObject(SYSTEM_FONT), sizeof description, &description)) return nullptr;
-    description.lfWeight = 600;
-    return CreateFontIndirect(&description);
 }
 
 SYSTEMTIME localTimeOf(const SYSTEMTIME& utc) {

@@ -105,17 +105,6 @@ private:
     SYSTEMTIME composedTime{};
 };
 
-// A font of the given size in points for `dc`, weight 600 when bold, else 400, character
-// set Big5 and no face name; null when points is 0. The caller deletes it.
-HFONT createFont(HDC dc, int points, bool bold);
-
-// Copies `picture` to (0, 0) of `target` at its own size; nothing when it is null.
-void drawBitmapAt(HDC target, HBITMAP picture);
-
-// The stock system font at weight 600, or null when its description cannot be read. The
-// caller deletes it.
-HFONT createSemiboldSystemFont();
-
 // The time to show for a fix time: `utc` in local time, or the computer's own clock when
 // `utc` is not a valid date (the all-zero record before the first RMC, for one).
 SYSTEMTIME localTimeOf(const SYSTEMTIME& utc);

@@ -1,14 +1,11 @@
 #include "setup/win/scan_dialog.h"
 
-#include <cstring>
-
 #include "base/variant.h"
 #include "celayer/win/ce_colors.h"
 #include "celayer/win/ce_events.h"
 #include "celayer/win/ce_menubar.h"
 #include "celayer/win/ce_shell.h"
-#include "display/win/status_renderer.h"
-#include "display/win/window_text.h"
+#include "shell/win/gdi_text.h"
 #include "shell/win/module_values.h"
 
 namespace {
@@ -19,15 +16,8 @@ constexpr DWORD kScanListStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL 
 constexpr DWORD kScanShellFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN;
 static_assert(kScanShellFlags == 13, "the shell flags the scan dialog asks for");
 
-constexpr int kTextCapacity = 64;
-
-struct WindowText {
-    explicit WindowText(const char* text) {
-        std::memset(units, 0, sizeof units);
-        toWindowText(text, static_cast<int>(std::strlen(text)), units, kTextCapacity);
-    }
-    TCHAR units[kTextCapacity];
-};
+// Pocket PC's section header above the list.
+constexpr const char* kSectionTitle = "GPS scanning";
 
 }  // namespace
 
@@ -146,7 +136,7 @@ void ScanDialog::paint() {
 }
 
 void ScanDialog::drawStatusLine(HDC dc) {
-    char text[kTextCapacity];
+    char text[kWindowTextCapacity];
     sequence.statusText(text, sizeof text);
     const WindowText units(text);
     RECT r = kScanStatusRect;

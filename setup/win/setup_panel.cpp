@@ -2,31 +2,15 @@
 
 #include "base/variant.h"
 #include "celayer/win/ce_window.h"
-#include "display/win/window_text.h"
 #include "engine/gps_engine.h"
 #include "serial/nmea_port.h"
 #include "setup/win/scan_dialog.h"
 #include "shell/resource_ids.h"
 #include "shell/win/app_messages.h"
+#include "shell/win/gdi_text.h"
 #include "shell/win/module_values.h"
 
 #include <cstring>
-
-namespace {
-
-// Room for every text the panel shows: its captions, labels, log entries and command texts.
-// The Pocket PC panel converts into zero-filled buffers of this many UTF-16 units.
-constexpr int kTextCapacity = 100;
-
-struct WindowText {
-    explicit WindowText(const char* text) {
-        std::memset(units, 0, sizeof units);
-        if (text) toWindowText(text, static_cast<int>(std::strlen(text)), units, kTextCapacity);
-    }
-    TCHAR units[kTextCapacity];
-};
-
-}  // namespace
 
 SetupPanel::SetupPanel() : controller(*this, *this) {}
 

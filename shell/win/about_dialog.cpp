@@ -2,7 +2,7 @@
 
 #include "base/variant.h"
 #include "celayer/win/ce_shell.h"
-#include "display/win/status_renderer.h"
+#include "shell/win/gdi_text.h"
 
 const AboutLine kAboutLines[kAboutLineCount] = {
     {TEXT("Orbisk V1.5 "), {60, 10, 240, 35}},

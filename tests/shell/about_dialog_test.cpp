@@ -9,9 +9,9 @@
 
 #include "base/variant.h"
 #include "celayer/win/ce_shell.h"
-#include "display/win/status_renderer.h"
 #include "shell/resource_ids.h"
 #include "shell/win/about_dialog.h"
+#include "shell/win/gdi_text.h"
 #include "shell/win/module_values.h"
 #include "tests/display/png_file.h"
 #include "tests/display/win/gdi_pixels.h"

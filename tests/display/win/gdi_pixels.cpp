@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "display/win/window_text.h"
+#include "shell/win/gdi_text.h"
 
 Surface::Surface(HDC like, int width, int height) : width(width), height(height) {
     memory = CreateCompatibleDC(like);

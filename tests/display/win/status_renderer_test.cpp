@@ -20,6 +20,7 @@
 #include "nmea/nmea_decoder.h"
 #include "serial/nmea_port.h"
 #include "shell/resource_ids.h"
+#include "shell/win/gdi_text.h"
 #include "tests/display/fix_fixture.h"
 #include "tests/display/png_file.h"
 #include "tests/display/win/gdi_pixels.h"
@@ -833,52 +834,6 @@ TEST_F(Renderer, WithTheNmeaPortsLockNoSentenceShowsHalfApplied) {
     EXPECT_EQ(mixed, 0);
     EXPECT_GT(ofFirst, 0);
     EXPECT_GT(ofSecond, 0);
-}
-
-TEST(Fonts, CreateFontAsksForTheCharacterHeight) {
-    HDC screen = GetDC(nullptr);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    EXPECT_EQ(createFont(screen, 0, false), nullptr);
-    const struct {
-        int points;
-        bool bold;
-        int weight;
-    } cases[] = {{10, false, 400}, {14, false, 400}, {9, true, 600}};
-    for (const auto& c : cases) {
-        HFONT font = createFont(screen, c.points, c.bold);
-        ASSERT_NE(font, nullptr);
-        LOGFONT d = {};
-        ASSERT_TRUE(GetObject(font, sizeof d, &d));
-        EXPECT_EQ(d.lfHeight, -MulDiv(c.points, dpi, 72));
-        EXPECT_EQ(d.lfWeight, c.weight);
-        EXPECT_EQ(d.lfCharSet, 136);
-        EXPECT_EQ(d.lfFaceName[0], 0);
-        EXPECT_EQ(d.lfWidth, 0);
-        EXPECT_EQ(d.lfItalic, 0);
-        DeleteObject(font);
-    }
-    if (dpi == 96) {
-        HFONT font = createFont(screen, 14, false);
-        LOGFONT d = {};
-        GetObject(font, sizeof d, &d);
-        EXPECT_EQ(d.lfHeight, -19);
-        DeleteObject(font);
-    }
-    ReleaseDC(nullptr, screen);
-}
-
-TEST(Fonts, SemiboldSystemFontIsTheSystemFontAtWeight600) {
-    LOGFONT system = {};
-    ASSERT_TRUE(GetObject(GetStockObject(SYSTEM_FONT), sizeof system, &system));
-    HFONT font = createSemiboldSystemFont();
-    ASSERT_NE(font, nullptr);
-    LOGFONT d = {};
-    ASSERT_TRUE(GetObject(font, sizeof d, &d));
-    EXPECT_EQ(d.lfWeight, 600);
-    EXPECT_EQ(d.lfHeight, system.lfHeight);
-    EXPECT_EQ(d.lfCharSet, system.lfCharSet);
-    EXPECT_EQ(std::basic_string<TCHAR>(d.lfFaceName), std::basic_string<TCHAR>(system.lfFaceName));
-    DeleteObject(font);
 }
 
 // The view of a real receiver's last state after a whole capture, saved for people to look
