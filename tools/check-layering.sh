@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Checks the two rules of the source tree's layout (README, "How the code is laid out"):
+#  - the folders depend one way: a folder includes only from itself and the folders before
+#    it in `order` below; the two programs' frames, last, include nothing of each other;
+#  - only Win32 files include Win32: outside a win/ folder (and outside desktop/, which is
+#    Win32 throughout) no file includes a Windows header or a file from a win/ folder, but
+#    for the chief headers that declare Win32 types.
+#   check-layering.sh <source dir>
+set -euo pipefail
+cd "$1"
+
+order=(base celayer nmea serial engine shell display setup desktop pocketpc)
+# The NMEA port answers the grid query itself: the TM2 projection, a leaf that includes
+# nothing, is the one file of a later folder that an earlier one uses.
+allowed_upward='^serial/[^:]*: engine/tm2_projector\.h$'
+# Portable places where Win32 may appear: the chief headers of the serial link and the
+# engine, and the date-time record, which is the system's own on Windows only.
+win32_headers='^(serial/(serial_port|nmea_port|command_writer)\.h|engine/gps_engine\.h|base/system_time\.h)$'
+
+declare -A rank
+for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
+# The frames share the top rank: neither sits on the other.
+rank[pocketpc]=${rank[desktop]}
+
+status=0
+while IFS=: read -r file _ included; do
+    from=${file%%/*}
+    to=${included%%/*}
+    [ -n "${rank[$to]+set}" ] || continue
+    [ "$from" = "$to" ] && continue
+    if [ "${rank[$to]}" -ge "${rank[$from]}" ] && ! [[ "$file: $included" =~ $allowed_upward ]]; then
+        echo "check-layering: $file includes $included: $to is not below $from" >&2
+        status=1
+    fi
+done < <(grep -rHnoE '^#include "[^"]+"' "${order[@]}" | sed -E 's/:#include "([^"]+)"$/:\1/')
+
+while IFS=: read -r file _ included; do
+    case "$file" in */win/* | desktop/*) continue ;; esac
+    [[ "$file" =~ $win32_headers ]] && continue
+    if [[ "$included" =~ ^\<(windows|windef|winbase|minwinbase|commctrl)\.h\>$ || "$included" == */win/* ]]; then
+        echo "check-layering: $file includes $included, but sits outside a win/ folder" >&2
+        status=1
+    fi
+done < <(grep -rHnoE '^#include ["<][^">]+[">]' "${order[@]}" \
+             | sed -E 's/:#include "([^"]+)"$/:\1/; s/:#include (<[^>]+>)$/:\1/')
+
+[ $status -eq 0 ] && echo "check-layering: the folders depend one way and Win32 stays in win/"
+exit $status
