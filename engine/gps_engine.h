@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "celayer/scoped_lock.h"
 #include "engine/listener_registry.h"
 #include "engine/position_report.h"
 #include "nmea/gps_fix.h"
@@ -73,6 +74,8 @@ private:
     void onFixRelayed();
     bool enterFixCall();
     void leaveFixCall();
+    // Opens or shuts the fix-call gate; a fix call that has not entered yet finds it so.
+    void setAcceptingFixes(bool accepting);
     // Sends the report to every registered window in order. A walk for a relayed fix stops as
     // soon as close has begun.
     void notify(bool stopWhenClosing);
@@ -99,7 +102,7 @@ private:
 
     // Guards the registry, the walks, the fix-call gate, the live report and the relay flags.
     // It is held only for a few instructions and never across a send or a wait.
-    mutable CRITICAL_SECTION guard;
+    mutable CriticalSection guard;
     // Set whenever a send or a fix call has ended, so that waiters look again.
     HANDLE progress = nullptr;
     Walk* walks = nullptr;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 
+#include "celayer/scoped_lock.h"
 #include "nmea/gps_fix.h"
 #include "nmea/nmea_decoder.h"
 #include "serial/callback_pair.h"
@@ -87,12 +88,12 @@ private:
     CallbackPair<FixCallback> fixHook;
     // Held by the reader thread while a line is decoded into `fix`, and by copyFixLocked;
     // never across a window message, so neither side waits for more than one copy.
-    CRITICAL_SECTION fixGuard;
+    CriticalSection fixGuard;
 
     // The hand-over. The reader fills rings[filling]; the user-interface thread swaps the two
     // under the guard and applies the other one outside it, so each side holds the guard for
     // a copy of one line or a swap, never across a window message.
-    CRITICAL_SECTION logGuard;
+    CriticalSection logGuard;
     LogRing rings[2];
     int filling = 0;
     bool arrivalPosted = false;  // a "lines arrived" message is queued or its apply is due

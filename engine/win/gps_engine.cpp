@@ -51,7 +51,6 @@ const TCHAR kRelayClass[] = TEXT("OrbiskEngineRelayWndClass");
 }  // namespace
 
 GpsEngine::GpsEngine() {
-    InitializeCriticalSection(&guard);
     // Manual reset: a waiter resets it under the guard before it looks, so no wake-up is lost.
     progress = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     static const bool registered = [] {
@@ -77,7 +76,6 @@ GpsEngine::~GpsEngine() {
         if (!DestroyWindow(relay)) PostMessage(relay, WM_CLOSE, 0, 0);
     }
     if (progress) CloseHandle(progress);
-    DeleteCriticalSection(&guard);
 }
 
 std::int32_t GpsEngine::open(const PortNameChar* portName, std::int32_t baudRate,
@@ -101,19 +99,18 @@ std::int32_t GpsEngine::open(const PortNameChar* portName, std::int32_t baudRate
     }
     heldPort = fresh;
 
-    EnterCriticalSection(&guard);
-    report.state = ReportOpened;
-    // The report carries over from the last connection (and from whatever its owner set).
-    liveReport = report;
-    noticeDue = false;
-    LeaveCriticalSection(&guard);
+    {
+        ScopedLock hold(guard);
+        report.state = ReportOpened;
+        // The report carries over from the last connection (and from whatever its owner set).
+        liveReport = report;
+        noticeDue = false;
+    }
     notify(false);
 
     // A listener may have closed the engine while it handled the opened report.
     if (heldPort == fresh) {
-        EnterCriticalSection(&guard);
-        acceptingFixes = true;
-        LeaveCriticalSection(&guard);
+        setAcceptingFixes(true);
         fresh->setFixCallback(&GpsEngine::onFix, this);
     }
     return 1;
@@ -123,26 +120,26 @@ void GpsEngine::close() {
     if (!heldPort || closing) return;
     closing = true;
 
-    EnterCriticalSection(&guard);
-    acceptingFixes = false;
-    LeaveCriticalSection(&guard);
+    setAcceptingFixes(false);
     heldPort->setFixCallback(nullptr, nullptr);
     waitServingMessages([this] { return fixCallOnOtherThread(); });
 
-    EnterCriticalSection(&guard);
-    liveReport.prevEasting = liveReport.easting;
-    liveReport.prevNorthing = liveReport.northing;
-    liveReport.state = ReportClosed;
-    report = liveReport;
-    noticeDue = false;
-    LeaveCriticalSection(&guard);
+    {
+        ScopedLock hold(guard);
+        liveReport.prevEasting = liveReport.easting;
+        liveReport.prevNorthing = liveReport.northing;
+        liveReport.state = ReportClosed;
+        report = liveReport;
+        noticeDue = false;
+    }
     notify(false);
 
     releasePort();
 
-    EnterCriticalSection(&guard);
-    clearListeners(listenerCount, listeners);
-    LeaveCriticalSection(&guard);
+    {
+        ScopedLock hold(guard);
+        clearListeners(listenerCount, listeners);
+    }
     closing = false;
 }
 
@@ -151,19 +148,19 @@ std::int32_t GpsEngine::isOpen() const { return heldPort ? heldPort->isOpen.load
 const GpsFix* GpsEngine::currentFix() const { return heldPort ? &heldPort->fix : nullptr; }
 
 std::int32_t GpsEngine::addListener(HWND window) {
-    EnterCriticalSection(&guard);
-    const int added = addListenerTo(listenerCount, listeners, window);
-    LeaveCriticalSection(&guard);
-    return added;
+    ScopedLock hold(guard);
+    return addListenerTo(listenerCount, listeners, window);
 }
 
 std::int32_t GpsEngine::removeListener(HWND window) {
-    EnterCriticalSection(&guard);
-    const int removedAt = removeListenerFrom(listenerCount, listeners, window);
-    if (removedAt >= 0)
-        for (Walk* w = walks; w; w = w->outer)
-            if (removedAt < w->next) --w->next;
-    LeaveCriticalSection(&guard);
+    int removedAt;
+    {
+        ScopedLock hold(guard);
+        removedAt = removeListenerFrom(listenerCount, listeners, window);
+        if (removedAt >= 0)
+            for (Walk* w = walks; w; w = w->outer)
+                if (removedAt < w->next) --w->next;
+    }
     if (removedAt < 0) return 0;
     waitServingMessages([this, window] { return sendingToOnOtherThread(window); });
     return 1;
@@ -182,25 +179,25 @@ void GpsEngine::handleFix(const GpsFix& fix) {
     double easting = 0;
     double northing = 0;
     if (needsGridPosition(fix)) heldPort->gridPosition(easting, northing);
-    EnterCriticalSection(&guard);
-    const FixOutcome outcome = updateReport(liveReport, fix, easting, northing);
     bool post = false;
-    if (outcome == FixOutcome::Accepted || outcome == FixOutcome::NoFix) {
-        if (outcome == FixOutcome::Accepted && heldPort->isOpen)
-            appendTrackPoint(liveReport, track, trackCount);
-        // The report as it is now is the one to tell: a later fix outside the grid moves the
-        // live report, but nobody is told of that.
-        pendingNotice = liveReport;
-        noticeDue = true;
-        post = !relayPosted;
-        relayPosted = true;
+    {
+        ScopedLock hold(guard);
+        const FixOutcome outcome = updateReport(liveReport, fix, easting, northing);
+        if (outcome == FixOutcome::Accepted || outcome == FixOutcome::NoFix) {
+            if (outcome == FixOutcome::Accepted && heldPort->isOpen)
+                appendTrackPoint(liveReport, track, trackCount);
+            // The report as it is now is the one to tell: a later fix outside the grid moves
+            // the live report, but nobody is told of that.
+            pendingNotice = liveReport;
+            noticeDue = true;
+            post = !relayPosted;
+            relayPosted = true;
+        }
     }
-    LeaveCriticalSection(&guard);
     // When the queue refuses the message, the next fix tries again.
     if (post && !PostMessage(relay, kFixRelayed, 0, 0)) {
-        EnterCriticalSection(&guard);
+        ScopedLock hold(guard);
         relayPosted = false;
-        LeaveCriticalSection(&guard);
     }
 }
 
@@ -216,62 +213,65 @@ LRESULT CALLBACK GpsEngine::relayProcedure(HWND window, UINT message, WPARAM wPa
 
 // A relay that arrives after close (or between connections) finds no notice due.
 void GpsEngine::onFixRelayed() {
-    EnterCriticalSection(&guard);
-    relayPosted = false;
-    const bool tell = noticeDue && acceptingFixes;
-    if (tell) report = pendingNotice;
-    noticeDue = false;
-    LeaveCriticalSection(&guard);
+    bool tell;
+    {
+        ScopedLock hold(guard);
+        relayPosted = false;
+        tell = noticeDue && acceptingFixes;
+        if (tell) report = pendingNotice;
+        noticeDue = false;
+    }
     if (tell) notify(true);
 }
 
 bool GpsEngine::enterFixCall() {
-    EnterCriticalSection(&guard);
-    const bool admitted = acceptingFixes;
-    if (admitted) {
-        ++fixCallsActive;
-        fixCallThread = GetCurrentThreadId();
-    }
-    LeaveCriticalSection(&guard);
-    return admitted;
+    ScopedLock hold(guard);
+    if (!acceptingFixes) return false;
+    ++fixCallsActive;
+    fixCallThread = GetCurrentThreadId();
+    return true;
 }
 
 void GpsEngine::leaveFixCall() {
-    EnterCriticalSection(&guard);
+    ScopedLock hold(guard);
     if (--fixCallsActive == 0) fixCallThread = 0;
     if (progress) SetEvent(progress);
-    LeaveCriticalSection(&guard);
+}
+
+void GpsEngine::setAcceptingFixes(bool accepting) {
+    ScopedLock hold(guard);
+    acceptingFixes = accepting;
 }
 
 void GpsEngine::notify(bool stopWhenClosing) {
     Walk walk{0, nullptr, GetCurrentThreadId(), nullptr};
-    EnterCriticalSection(&guard);
-    walk.outer = walks;
-    walks = &walk;
-    LeaveCriticalSection(&guard);
+    {
+        ScopedLock hold(guard);
+        walk.outer = walks;
+        walks = &walk;
+    }
 
     for (;;) {
-        EnterCriticalSection(&guard);
         HWND target = nullptr;
-        if (!(stopWhenClosing && !acceptingFixes) && walk.next < listenerCount) {
-            target = listeners[walk.next];
-            ++walk.next;
+        {
+            ScopedLock hold(guard);
+            if (!(stopWhenClosing && !acceptingFixes) && walk.next < listenerCount) {
+                target = listeners[walk.next];
+                ++walk.next;
+            }
+            walk.sendingTo = target;
         }
-        walk.sendingTo = target;
-        LeaveCriticalSection(&guard);
         if (!target) break;
 
         SendMessage(target, WM_GPS_UPDATE, 0, reinterpret_cast<LPARAM>(&report));
 
-        EnterCriticalSection(&guard);
+        ScopedLock hold(guard);
         walk.sendingTo = nullptr;
         if (progress) SetEvent(progress);
-        LeaveCriticalSection(&guard);
     }
 
-    EnterCriticalSection(&guard);
+    ScopedLock hold(guard);
     unlinkWalk(&walk);
-    LeaveCriticalSection(&guard);
 }
 
 void GpsEngine::unlinkWalk(Walk* walk) {
@@ -298,11 +298,11 @@ template <typename Busy>
 void GpsEngine::waitServingMessages(Busy busy) {
     bool replied = false;
     for (;;) {
-        EnterCriticalSection(&guard);
-        const bool stillBusy = busy();
-        if (stillBusy && progress) ResetEvent(progress);
-        LeaveCriticalSection(&guard);
-        if (!stillBusy) return;
+        {
+            ScopedLock hold(guard);
+            if (!busy()) return;
+            if (progress) ResetEvent(progress);
+        }
 
         // Inside a message another thread sent us, that thread waits for our reply; it may be
         // the very thread we are about to wait for.
@@ -329,9 +329,7 @@ void GpsEngine::releasePort() {
     if (!leaving) return;
     const bool wasClosing = closing;
     closing = true;
-    EnterCriticalSection(&guard);
-    acceptingFixes = false;
-    LeaveCriticalSection(&guard);
+    setAcceptingFixes(false);
     leaving->setFixCallback(nullptr, nullptr);
     waitServingMessages([this] { return fixCallOnOtherThread(); });
     heldPort = nullptr;

@@ -14,8 +14,6 @@ const TCHAR kLogSinkClass[] = TEXT("OrbiskLogSinkWndClass");
 }  // namespace
 
 NmeaPort::NmeaPort() {
-    InitializeCriticalSection(&fixGuard);
-    InitializeCriticalSection(&logGuard);
     sinkThread = GetCurrentThreadId();
     static const bool registered = [] {
         WNDCLASS wc = {};
@@ -44,15 +42,12 @@ NmeaPort::~NmeaPort() {
             PostMessage(logSink, WM_CLOSE, 0, 0);
         logSink = nullptr;
     }
-    DeleteCriticalSection(&logGuard);
-    DeleteCriticalSection(&fixGuard);
 }
 
 void NmeaPort::copyFixLocked(void* port, const GpsFix& source, GpsFix* copy) {
     auto* self = static_cast<NmeaPort*>(port);
-    EnterCriticalSection(&self->fixGuard);
+    ScopedLock hold(self->fixGuard);
     *copy = source;
-    LeaveCriticalSection(&self->fixGuard);
 }
 
 int NmeaPort::open() {
@@ -92,9 +87,11 @@ void* NmeaPort::fixCallbackContext() const {
 }
 
 int NmeaPort::onLine(const char* text, int length) {
-    EnterCriticalSection(&fixGuard);
-    const int decoded = decode(text, length, &fix);
-    LeaveCriticalSection(&fixGuard);
+    int decoded;
+    {
+        ScopedLock hold(fixGuard);
+        decoded = decode(text, length, &fix);
+    }
     if (decoded == 0) return 0;
 
     // Handed over before the announcement, as the line is logged before the fix is told.
@@ -112,16 +109,17 @@ int NmeaPort::onLine(const char* text, int length) {
 // behind costs repaints, never a wrong log. One message at a time is on its way; when the
 // queue refuses it, the next line tries again.
 void NmeaPort::handToLog(const char* text, int length) {
-    EnterCriticalSection(&logGuard);
-    rings[filling].push(text, length);
-    const bool post = !arrivalPosted;
-    arrivalPosted = true;
-    LeaveCriticalSection(&logGuard);
+    bool post;
+    {
+        ScopedLock hold(logGuard);
+        rings[filling].push(text, length);
+        post = !arrivalPosted;
+        arrivalPosted = true;
+    }
     loggedCount.fetch_add(1);
     if (post && !PostMessage(logSink, kLinesArrived, 0, 0)) {
-        EnterCriticalSection(&logGuard);
+        ScopedLock hold(logGuard);
         arrivalPosted = false;
-        LeaveCriticalSection(&logGuard);
     }
 }
 
@@ -160,22 +158,22 @@ void NmeaPort::onLinesArrived() {
 
 void NmeaPort::applyPendingLog() {
     if (!onSinkThread()) return;
-    EnterCriticalSection(&logGuard);
+    // Only this thread moves `filling`, so the ring it names now is the one the swap hands over.
     const LogRing& batch = rings[filling];
-    filling ^= 1;
-    rings[filling].clear();
-    arrivalPosted = false;
-    LeaveCriticalSection(&logGuard);
+    {
+        ScopedLock hold(logGuard);
+        filling ^= 1;
+        rings[filling].clear();
+        arrivalPosted = false;
+    }
     if (batch.arrived() == 0) return;
     lastApplyTick = GetTickCount();
     if (HWND list = logWindow.load()) applyBatch(list, batch);
 }
 
 bool NmeaPort::logPending() {
-    EnterCriticalSection(&logGuard);
-    const bool pending = arrivalPosted || rings[filling].arrived() > 0;
-    LeaveCriticalSection(&logGuard);
-    return pending;
+    ScopedLock hold(logGuard);
+    return arrivalPosted || rings[filling].arrived() > 0;
 }
 
 void NmeaPort::makeRoomInLog(HWND list) {
