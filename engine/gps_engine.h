@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "celayer/scoped_lock.h"
+#include "celayer/win/scoped_lock.h"
 #include "engine/listener_registry.h"
 #include "engine/position_report.h"
 #include "nmea/gps_fix.h"

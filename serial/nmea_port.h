@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-#include "celayer/scoped_lock.h"
+#include "celayer/win/scoped_lock.h"
 #include "nmea/gps_fix.h"
 #include "nmea/nmea_decoder.h"
 #include "serial/callback_pair.h"

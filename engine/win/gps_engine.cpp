@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "celayer/win/message_window.h"
 #include "serial/nmea_port.h"
 
 // How the reader thread and the UI thread stay apart.
@@ -53,28 +54,15 @@ const TCHAR kRelayClass[] = TEXT("OrbiskEngineRelayWndClass");
 GpsEngine::GpsEngine() {
     // Manual reset: a waiter resets it under the guard before it looks, so no wake-up is lost.
     progress = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    static const bool registered = [] {
-        WNDCLASS wc = {};
-        wc.lpfnWndProc = &GpsEngine::relayProcedure;
-        wc.hInstance = GetModuleHandle(nullptr);
-        wc.lpszClassName = kRelayClass;
-        return RegisterClass(&wc) != 0;
-    }();
-    (void)registered;
-    // Message-only: never shown, and not among the windows that a search of the screen finds.
-    relay = CreateWindowEx(0, kRelayClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                           GetModuleHandle(nullptr), nullptr);
-    if (relay) SetWindowLongPtr(relay, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    static const MessageWindowClass relayClass(kRelayClass, &GpsEngine::relayProcedure);
+    relay = relayClass.create(this);
 }
 
 // A relay message still queued must not reach an engine that is gone: the window forgets the
 // engine, then goes with it.
 GpsEngine::~GpsEngine() {
     releasePort();
-    if (relay) {
-        SetWindowLongPtr(relay, GWLP_USERDATA, 0);
-        if (!DestroyWindow(relay)) PostMessage(relay, WM_CLOSE, 0, 0);
-    }
+    releaseMessageWindow(relay);
     if (progress) CloseHandle(progress);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/variant.h"
+#include "celayer/win/message_window.h"
 #include "engine/tm2_projector.h"
 #include "serial/announce_rule.h"
 
@@ -15,18 +16,8 @@ const TCHAR kLogSinkClass[] = TEXT("OrbiskLogSinkWndClass");
 
 NmeaPort::NmeaPort() {
     sinkThread = GetCurrentThreadId();
-    static const bool registered = [] {
-        WNDCLASS wc = {};
-        wc.lpfnWndProc = &NmeaPort::logSinkProcedure;
-        wc.hInstance = GetModuleHandle(nullptr);
-        wc.lpszClassName = kLogSinkClass;
-        return RegisterClass(&wc) != 0;
-    }();
-    (void)registered;
-    // Message-only: never shown, and not among the windows that a search of the screen finds.
-    logSink = CreateWindowEx(0, kLogSinkClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                             GetModuleHandle(nullptr), nullptr);
-    if (logSink) SetWindowLongPtr(logSink, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    static const MessageWindowClass sinkClass(kLogSinkClass, &NmeaPort::logSinkProcedure);
+    logSink = sinkClass.create(this);
 }
 
 // A "lines arrived" message or timer still queued for the sink must not reach a port that is
@@ -34,14 +25,8 @@ NmeaPort::NmeaPort() {
 // own thread, should another one delete the port.
 NmeaPort::~NmeaPort() {
     close();
-    if (logSink) {
-        SetWindowLongPtr(logSink, GWLP_USERDATA, 0);
-        if (onSinkThread())
-            DestroyWindow(logSink);
-        else
-            PostMessage(logSink, WM_CLOSE, 0, 0);
-        logSink = nullptr;
-    }
+    releaseMessageWindow(logSink);
+    logSink = nullptr;
 }
 
 void NmeaPort::copyFixLocked(void* port, const GpsFix& source, GpsFix* copy) {
