@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "celayer/win/worker_thread.h"
 #include "serial/command_composer.h"
 
 class CommandWriter : public CommandComposer {
@@ -20,7 +21,8 @@ public:
     CommandWriter(const CommandWriter&) = delete;
     CommandWriter& operator=(const CommandWriter&) = delete;
 
-    // 0 when the device is null, a command is still under way (busy) or no thread can be
+    // 0 when the device is null, a command is still under way (busy), the caller is the
+    // writer thread of the last command (its completion callback) or no thread can be
     // started; 1 when the write is under way.
     int start(HANDLE device);
     // Always 1. Makes the writer free again at once, whatever its write is doing: a write that
@@ -36,18 +38,16 @@ public:
     HANDLE portHandle = nullptr;
     // The thread of the last command, kept until its end has been waited for, or until stop
     // leaves it to finish a held write by itself.
-    HANDLE writerThread = nullptr;
+    WorkerThread writerThread;
     std::atomic<std::int32_t> done{0};
 
 private:
     struct Command;
     static DWORD WINAPI writerEntry(void* command);
     void report(std::uint32_t written);
-    void reapThread();
 
     // The command on its way: its own copy of the bytes and of the device handle, shared by
     // this object and the writer thread. Reused for the next command once its thread has
     // ended; a thread left to finish a held write keeps it, and the next start makes a new one.
     Command* command = nullptr;
-    DWORD writerThreadId = 0;
 };

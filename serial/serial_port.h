@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "celayer/win/worker_thread.h"
 #include "serial/line_assembler.h"
 #include "serial/port_name.h"
 
@@ -42,7 +43,7 @@ public:
     std::uint8_t dataBits = 8;
     std::uint8_t stopBits = 1;
     // Kept until close on both programs: close waits on it for the thread's end.
-    HANDLE readerThread = nullptr;
+    WorkerThread readerThread;
     std::atomic<std::int32_t> stopRequested{0};
 
 private:
@@ -53,7 +54,6 @@ private:
     void releaseWaitingRead();
     void closeDevice();
 
-    std::atomic<DWORD> readerThreadId{0};
     // Set by close: ends the reader's pause between retries on a failed device at once.
     HANDLE wakeReader = nullptr;
     // Reader thread only: the last read failed or the device stopped answering.

@@ -5,7 +5,6 @@
 
 #include "base/variant.h"
 #include "celayer/win/ce_serial.h"
-#include "serial/win/thread_wait.h"
 
 namespace {
 
@@ -72,8 +71,10 @@ int CommandWriter::start(HANDLE device) {
     // A second start while a command is under way would hand the buffer to two threads.
     if (busy.load()) return 0;
     // A thread that stopped itself from its completion callback may still be on its way out;
-    // it no longer reads the command, but the command is needed again.
-    reapThread();
+    // it no longer reads the command, but the command is needed again. A start from that very
+    // callback would wait for its own thread: it is refused.
+    if (writerThread.isCurrent()) return 0;
+    writerThread.join();
     if (!command) {
         command = new (std::nothrow) Command;
         if (!command) return 0;
@@ -99,26 +100,21 @@ int CommandWriter::start(HANDLE device) {
     // stop, and that must not be undone by marking the writer busy afterwards.
     busy.store(1);
     ++c.holders;
-    // Suspended until the handle and id are stored, so that a stop from the completion
-    // callback knows the thread it runs on.
-    HANDLE thread = CreateThread(nullptr, 0, &CommandWriter::writerEntry, command,
-                                 CREATE_SUSPENDED, &writerThreadId);
-    if (!thread) {
+    // The thread runs only once it is known, so that a stop from the completion callback
+    // knows the thread it runs on.
+    if (!writerThread.start(&CommandWriter::writerEntry, command, kCeThreadPriorityBelowNormal)) {
         --c.holders;
         c.forgetDevice();
         busy.store(0);
         return 0;
     }
-    writerThread = thread;
-    if constexpr (kPocketPc) ceSetThreadPriority(writerThread, kCeThreadPriorityBelowNormal);
-    ResumeThread(writerThread);
     return 1;
 }
 
 int CommandWriter::stop() {
     busy.store(0);
     done.store(1);
-    if (!writerThread || GetCurrentThreadId() == writerThreadId) {
+    if (!writerThread.held() || writerThread.isCurrent()) {
         // On the writer thread (its completion callback): it cannot wait for itself, and it
         // ends as soon as the callback returns. The next start, stop or the destructor waits.
         return 1;
@@ -127,7 +123,7 @@ int CommandWriter::stop() {
     if (!command->stage.compare_exchange_strong(writing, Abandoned)) {
         // The write went out and the thread is reporting it: the completion callback sends to
         // a window of this thread, which the wait serves, and then the thread ends.
-        reapThread();
+        writerThread.join();
         return 1;
     }
     if (command->wake) SetEvent(command->wake);
@@ -135,31 +131,22 @@ int CommandWriter::stop() {
         ceAbortWrites(command->device);
         // The layer's write gives up within its poll: the handle is the port's, so the thread
         // must be gone before the port may close it.
-        reapThread();
+        writerThread.join();
         command->forgetDevice();
         return 1;
     } else {
         PurgeComm(command->device, PURGE_TXABORT | PURGE_TXCLEAR);
-        if (waitForThreadServingMessages(writerThread, kAbortWaitMs)) {
-            reapThread();
+        if (writerThread.join(kAbortWaitMs)) {
             command->forgetDevice();  // the port may be opened again at once
             return 1;
         }
         // Wine: the write runs on to its time-out. The thread keeps the command and its own
         // handle and frees them when it ends; the next start makes a new command.
-        CloseHandle(writerThread);
-        writerThread = nullptr;
+        writerThread.release();
         command->release();
         command = nullptr;
         return 1;
     }
-}
-
-void CommandWriter::reapThread() {
-    if (!writerThread) return;
-    waitForThreadServingMessages(writerThread);
-    CloseHandle(writerThread);
-    writerThread = nullptr;
 }
 
 DWORD WINAPI CommandWriter::writerEntry(void* param) {

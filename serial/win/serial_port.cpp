@@ -5,7 +5,6 @@
 #include "base/variant.h"
 #include "celayer/win/ce_serial.h"
 #include "serial/line_framing.h"
-#include "serial/win/thread_wait.h"
 
 static_assert(kNoParityCode == NOPARITY && kOneStopBitCode == ONESTOPBIT,
               "the framing rule speaks the platform's codes");
@@ -38,7 +37,7 @@ int SerialPort::setPortName(const PortNameChar* name) { return assignPortName(po
 
 int SerialPort::open() {
     // A second open would start a second reader on this object and lose the first handle.
-    if (isOpen.load() || readerThread || handle) return 0;
+    if (isOpen.load() || readerThread.held() || handle) return 0;
     if (portName[0] == 0) return 0;
 
     PortNameChar devicePath[kDevicePathCapacity];
@@ -54,23 +53,16 @@ int SerialPort::open() {
     deviceFailed = false;
     if (wakeReader) ResetEvent(wakeReader);
 
-    readerThreadId.store(0);
     // Open before the thread exists: a line callback that closes the port at once must find
-    // it open and leave it closed.
+    // it open and leave it closed. The thread runs only once it is known, so that such a
+    // close knows it runs on the reader.
     isOpen.store(1);
-    // Created suspended so that the handle is stored before the thread can run any callback
-    // that closes the port.
-    HANDLE thread =
-        CreateThread(nullptr, 0, &SerialPort::readerEntry, this, CREATE_SUSPENDED, nullptr);
-    if (!thread) {
+    if (!readerThread.start(&SerialPort::readerEntry, this, kCeThreadPriorityBelowNormal)) {
         // Without a reader the port is of no use; do not leave the device held open.
         isOpen.store(0);
         closeDevice();
         return 0;
     }
-    readerThread = thread;
-    if constexpr (kPocketPc) ceSetThreadPriority(readerThread, kCeThreadPriorityBelowNormal);
-    ResumeThread(readerThread);
     return 1;
 }
 
@@ -118,16 +110,13 @@ int SerialPort::close() {
     stopRequested.store(1);
     if (wakeReader) SetEvent(wakeReader);
     releaseWaitingRead();
-    if (readerThread) {
-        if (readerThreadId.load() == GetCurrentThreadId()) {
-            // Called from the line callback: this thread cannot wait for itself. It reads no
-            // more from the device and leaves without touching the object.
-            if (readerLeave) *readerLeave = true;
-        } else {
-            waitForThreadServingMessages(readerThread);
-        }
-        CloseHandle(readerThread);
-        readerThread = nullptr;
+    if (readerThread.isCurrent()) {
+        // Called from the line callback: this thread cannot wait for itself. It reads no more
+        // from the device and leaves without touching the object.
+        if (readerLeave) *readerLeave = true;
+        readerThread.release();
+    } else {
+        readerThread.join();
     }
     closeDevice();
     return 1;
@@ -195,7 +184,6 @@ DWORD WINAPI SerialPort::readerEntry(void* port) {
 void SerialPort::readerLoop() {
     bool leave = false;
     readerLeave = &leave;
-    readerThreadId.store(GetCurrentThreadId());
     runLineLoop(
         lineBuffer, [this](char& byte) { return readOneByte(byte); },
         [this, &leave] { return leave || stopRequested.load() != 0; },

@@ -65,7 +65,7 @@ TEST(CommandWriter, StartWithoutADeviceSendsNothing) {
     writer.appendString("$PSRF108,01*", 1);
     EXPECT_EQ(writer.start(nullptr), 0);
     EXPECT_EQ(writer.busy.load(), 0);
-    EXPECT_EQ(writer.writerThread, nullptr);
+    EXPECT_EQ(writer.writerThread.handle(), nullptr);
     EXPECT_EQ(writer.stop(), 1);
 }
 
@@ -91,7 +91,7 @@ TEST(CommandWriter, StopEndsAThreadThatKeepsRetrying) {
     EXPECT_EQ(writer.stop(), 1);
     std::printf("stop of a retrying writer took %.2f ms\n", ui::nowMs() - start);
     EXPECT_EQ(writer.busy.load(), 0);
-    EXPECT_EQ(writer.writerThread, nullptr);
+    EXPECT_EQ(writer.writerThread.handle(), nullptr);
     EXPECT_EQ(ui::threadsInProcess(), threadsBefore);
     EXPECT_EQ(panel.completions.load(), 0);
     CloseHandle(refuses);
@@ -107,10 +107,10 @@ TEST(CommandWriter, AFailingWriteIsRetriedWithoutHoldingACore) {
     writer.appendString("$PSRF101*", 1);
     ASSERT_EQ(writer.start(refuses), 1);
     winui::pumpDroppingQuitFor(100);
-    const double cpuBefore = cpuMs(writer.writerThread);
+    const double cpuBefore = cpuMs(writer.writerThread.handle());
     const double start = ui::nowMs();
     winui::pumpDroppingQuitFor(1000);
-    const double share = (cpuMs(writer.writerThread) - cpuBefore) / (ui::nowMs() - start);
+    const double share = (cpuMs(writer.writerThread.handle()) - cpuBefore) / (ui::nowMs() - start);
     std::printf("writer retrying a failing write: %.1f %% of a core\n", 100 * share);
     RecordProperty("failing_write_core_percent", std::to_string(100 * share));
     EXPECT_GE(cpuBefore, 0) << "no thread times";
@@ -210,8 +210,8 @@ TEST_F(CommandWriterOnBed, WriterThreadRunsAtTheProgramsPriority) {
     writer.clear();
     writer.appendString("$PSRF108,01*", 1);
     ASSERT_EQ(writer.start(port.handle), 1);
-    ASSERT_NE(writer.writerThread, nullptr);
-    const int priority = GetThreadPriority(writer.writerThread);
+    ASSERT_NE(writer.writerThread.handle(), nullptr);
+    const int priority = GetThreadPriority(writer.writerThread.handle());
     ASSERT_TRUE(winui::pumpDroppingQuit([&] { return writer.done.load() == 1; }));
     EXPECT_EQ(writer.busy.load(), 1) << "busy stays until the owner stops";
     writer.stop();
@@ -220,6 +220,39 @@ TEST_F(CommandWriterOnBed, WriterThreadRunsAtTheProgramsPriority) {
     if (priority != THREAD_PRIORITY_ERROR_RETURN) {
         EXPECT_EQ(priority, kPocketPc ? THREAD_PRIORITY_BELOW_NORMAL : THREAD_PRIORITY_NORMAL);
     }
+}
+
+// A callback that, having stopped the writer, starts the next command from the writer thread
+// itself: that start would have to wait for its own thread, so it is refused, and the thread
+// ends as usual.
+TEST_F(CommandWriterOnBed, AStartFromTheCompletionCallbackIsRefused) {
+    struct Restarter {
+        CommandWriter* writer;
+        HANDLE device;
+        std::atomic<int> restart{-1};
+        static int onCommandDone(const char*, std::uint32_t, void* context) {
+            auto* r = static_cast<Restarter*>(context);
+            r->writer->stop();
+            r->restart = r->writer->start(r->device);
+            return 0;
+        }
+    } restarter{&writer, port.handle};
+    writer.completionCallback = &Restarter::onCommandDone;
+    writer.completionContext = &restarter;
+    writer.clear();
+    writer.appendString("$PSRF108,01*", 1);
+    ASSERT_EQ(writer.start(port.handle), 1);
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return restarter.restart.load() != -1; }, 10000))
+        << "the start from the callback did not return";
+    EXPECT_EQ(restarter.restart.load(), 0);
+    EXPECT_EQ(writer.busy.load(), 0);
+    EXPECT_TRUE(winui::pumpDroppingQuit([&] { return ui::threadsInProcess() == threadsBefore; }, 5000));
+    ASSERT_TRUE(SimControl::waitForReceivedBytes("COM9", 14));
+    EXPECT_EQ(SimControl::received("COM9"), "$PSRF108,01*03") << "the command went out once";
+    // The writer is free for the next command from the owner's thread.
+    writer.completionCallback = nullptr;
+    EXPECT_EQ(writer.start(port.handle), 1);
+    writer.stop();
 }
 
 // Hot Start's 43 bytes, framed.

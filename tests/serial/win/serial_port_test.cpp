@@ -107,7 +107,7 @@ TEST_F(SerialPortOnBed, PortsThatDoNotExistFailToOpenAndStartNoThread) {
         EXPECT_EQ(port.open(), 0) << c.name << ": " << c.why;
         EXPECT_EQ(port.isOpen.load(), 0) << c.name;
         EXPECT_EQ(port.handle, nullptr) << c.name;
-        EXPECT_EQ(port.readerThread, nullptr) << c.name;
+        EXPECT_EQ(port.readerThread.handle(), nullptr) << c.name;
         EXPECT_EQ(port.close(), 1);
     }
     EXPECT_EQ(ui::threadsInProcess(), threadsBefore);
@@ -139,10 +139,10 @@ TEST_F(SerialPortOnBed, OpenOnAnOpenPortIsRefusedAndChangesNothing) {
     port.setPortName(nameOf("COM3:").c_str());
     ASSERT_EQ(port.open(), 1);
     HANDLE device = port.handle;
-    HANDLE thread = port.readerThread;
+    HANDLE thread = port.readerThread.handle();
     EXPECT_EQ(port.open(), 0);
     EXPECT_EQ(port.handle, device);
-    EXPECT_EQ(port.readerThread, thread);
+    EXPECT_EQ(port.readerThread.handle(), thread);
     EXPECT_EQ(port.isOpen.load(), 1);
     port.close();
     EXPECT_EQ(ui::threadsInProcess(), threadsBefore);
@@ -185,8 +185,8 @@ TEST_F(SerialPortOnBed, ReaderThreadRunsAtTheProgramsPriority) {
     RecordingPort port;
     port.setPortName(nameOf("COM3:").c_str());
     ASSERT_EQ(port.open(), 1);
-    ASSERT_NE(port.readerThread, nullptr);
-    EXPECT_EQ(GetThreadPriority(port.readerThread),
+    ASSERT_NE(port.readerThread.handle(), nullptr);
+    EXPECT_EQ(GetThreadPriority(port.readerThread.handle()),
               kPocketPc ? THREAD_PRIORITY_BELOW_NORMAL : THREAD_PRIORITY_NORMAL);
     port.close();
 }
@@ -252,10 +252,10 @@ TEST_F(SerialPortOnBed, AVanishedReceiverKeepsTheReaderTryingWithoutHoldingACore
     ASSERT_TRUE(SimControl::commandOk("vanish COM3"));
     winui::pumpDroppingQuitFor(300);
 
-    const double cpuBefore = cpuMs(port.readerThread);
+    const double cpuBefore = cpuMs(port.readerThread.handle());
     const double start = ui::nowMs();
     winui::pumpDroppingQuitFor(1000);
-    const double share = (cpuMs(port.readerThread) - cpuBefore) / (ui::nowMs() - start);
+    const double share = (cpuMs(port.readerThread.handle()) - cpuBefore) / (ui::nowMs() - start);
     std::printf("reader on a vanished device: %.1f %% of a core\n", 100 * share);
     RecordProperty("vanished_reader_core_percent", std::to_string(100 * share));
     EXPECT_GE(cpuBefore, 0) << "no thread times";

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "serial/win/thread_wait.h"
+#include "celayer/win/thread_wait.h"
 #include "tests/serial/win/ui_helpers.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "serial/win/thread_wait.h"
+#include "celayer/win/thread_wait.h"
 
 bool waitForThreadServingMessages(HANDLE thread, DWORD timeoutMs) {
     if (!thread) return false;
