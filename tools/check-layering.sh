@@ -15,7 +15,8 @@ order=(base celayer nmea serial engine shell display setup desktop pocketpc)
 allowed_upward='^serial/[^:]*: engine/tm2_projector\.h$'
 # Portable places where Win32 may appear: the chief headers of the serial link and the
 # engine, and the date-time record, which is the system's own on Windows only.
-win32_headers='^(serial/(serial_port|nmea_port|command_writer)\.h|engine/gps_engine\.h|base/system_time\.h)$'
+win32_headers='^(serial/(serial_port|nmea_port|command_writer)\.h|engine/gps_engine\.h'
+win32_headers+='|base/system_time\.h)$'
 
 declare -A rank
 for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
@@ -28,7 +29,8 @@ while IFS=: read -r file _ included; do
     to=${included%%/*}
     [ -n "${rank[$to]+set}" ] || continue
     [ "$from" = "$to" ] && continue
-    if [ "${rank[$to]}" -ge "${rank[$from]}" ] && ! [[ "$file: $included" =~ $allowed_upward ]]; then
+    [[ "$file: $included" =~ $allowed_upward ]] && continue
+    if [ "${rank[$to]}" -ge "${rank[$from]}" ]; then
         echo "check-layering: $file includes $included: $to is not below $from" >&2
         status=1
     fi
@@ -37,7 +39,8 @@ done < <(grep -rHnoE '^#include "[^"]+"' "${order[@]}" | sed -E 's/:#include "([
 while IFS=: read -r file _ included; do
     case "$file" in */win/* | desktop/*) continue ;; esac
     [[ "$file" =~ $win32_headers ]] && continue
-    if [[ "$included" =~ ^\<(windows|windef|winbase|minwinbase|commctrl)\.h\>$ || "$included" == */win/* ]]; then
+    windows_header='^<(windows|windef|winbase|minwinbase|commctrl)\.h>$'
+    if [[ "$included" =~ $windows_header || "$included" == */win/* ]]; then
         echo "check-layering: $file includes $included, but sits outside a win/ folder" >&2
         status=1
     fi
