@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "nmea/gps_fix.h"
+
 Tm2Projector::Tm2Projector()
     : arcSec(4.84813681e-06),
       arcSec2(2.3504430528476973e-11),
@@ -59,4 +61,15 @@ void Tm2Projector::toGrid() {
     project();
     easting -= 841.4727;
     northing += 206.138;
+}
+
+Tm2Projector projectorFor(const GpsFix& fix) {
+    Tm2Projector projector;
+    projector.lonDeg = fix.lonDeg;
+    projector.lonMin = fix.lonMin;
+    projector.lonSec = fix.lonSec;
+    projector.latDeg = fix.latDeg;
+    projector.latMin = fix.latMin;
+    projector.latSec = fix.latSec;
+    return projector;
 }

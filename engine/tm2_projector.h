@@ -2,6 +2,8 @@
 // meridian 121°E, scale 0.9999, false easting 250 000 m), then the fixed local grid shift.
 #pragma once
 
+struct GpsFix;
+
 class Tm2Projector {
 public:
     Tm2Projector();
@@ -18,3 +20,8 @@ public:
     double e2, ep2;
     double arcA0, arcA2, arcA4, arcA6, arcA8;
 };
+
+// A projector whose inputs are the fix's position: its degrees, minutes and seconds of
+// longitude and latitude, unchanged. The hemispheres and the status are not consulted, so a
+// fix south of the equator or west of Greenwich projects as if it were north and east.
+Tm2Projector projectorFor(const GpsFix& fix);

@@ -196,13 +196,7 @@ void NmeaPort::applyBatch(HWND list, const LogRing& batch) {
 }
 
 void NmeaPort::gridPosition(double& easting, double& northing) const {
-    Tm2Projector projector;
-    projector.lonDeg = fix.lonDeg;
-    projector.lonMin = fix.lonMin;
-    projector.lonSec = fix.lonSec;
-    projector.latDeg = fix.latDeg;
-    projector.latMin = fix.latMin;
-    projector.latSec = fix.latSec;
+    Tm2Projector projector = projectorFor(fix);
     projector.toGrid();
     easting = projector.easting;
     northing = projector.northing;

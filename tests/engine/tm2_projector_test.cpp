@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/tm2_projector.h"
+#include "nmea/gps_fix.h"
 
 namespace {
 
@@ -49,6 +50,55 @@ TEST(Tm2Projector, CentralMeridianAndTheUnshiftedNorthing) {
     p.project();
     EXPECT_NEAR(p.northing, 2765777.563, 0.0005);
     EXPECT_EQ(p.easting, 250000);
+}
+
+// The fix's six position fields are the projector's inputs as they stand; the raw values, the
+// hemispheres and the status play no part.
+TEST(Tm2Projector, TakesItsInputsFromTheFixsPositionFields) {
+    const struct {
+        char status, latHemisphere, lonHemisphere;
+        Dms lat, lon;
+    } cases[] = {
+        {'A', 'N', 'E', {25, 2, 30.5}, {121, 31, 15.25}},
+        {'V', 'S', 'W', {25, 2, 30.5}, {121, 31, 15.25}},
+        {0, 0, 0, {0, 0, 0}, {0, 0, 0}},
+        {'A', 'N', 'E', {89, 59, 59.9999}, {179, 59, 59.9999}},
+    };
+    for (const auto& c : cases) {
+        GpsFix fix{};
+        fix.status = c.status;
+        fix.latHemisphere = c.latHemisphere;
+        fix.lonHemisphere = c.lonHemisphere;
+        fix.latitudeRaw = 9999.9999;
+        fix.longitudeRaw = 99999.9999;
+        fix.latDeg = c.lat.deg;
+        fix.latMin = c.lat.min;
+        fix.latSec = c.lat.sec;
+        fix.lonDeg = c.lon.deg;
+        fix.lonMin = c.lon.min;
+        fix.lonSec = c.lon.sec;
+        const Tm2Projector p = projectorFor(fix);
+        EXPECT_EQ(p.latDeg, c.lat.deg) << c.status;
+        EXPECT_EQ(p.latMin, c.lat.min) << c.status;
+        EXPECT_EQ(p.latSec, c.lat.sec) << c.status;
+        EXPECT_EQ(p.lonDeg, c.lon.deg) << c.status;
+        EXPECT_EQ(p.lonMin, c.lon.min) << c.status;
+        EXPECT_EQ(p.lonSec, c.lon.sec) << c.status;
+        // Nothing projected yet, and the fixed constants in place.
+        EXPECT_EQ(p.easting, 0) << c.status;
+        EXPECT_EQ(p.northing, 0) << c.status;
+        EXPECT_EQ(p.arcSec, 4.84813681e-06) << c.status;
+    }
+    // Projected, a fix gives the grid of its position.
+    GpsFix fix{};
+    fix.latDeg = 25;
+    fix.latMin = 2;
+    fix.lonDeg = 121;
+    fix.lonMin = 30;
+    Tm2Projector p = projectorFor(fix);
+    p.toGrid();
+    EXPECT_NEAR(p.easting, 299615.3139, 0.0001);
+    EXPECT_NEAR(p.northing, 2769768.9305, 0.0001);
 }
 
 TEST(Tm2Projector, ConstantsAreThePublishedValues) {

@@ -81,13 +81,7 @@ struct Road {
     void announce() {
         double easting = 0, northing = 0;
         if (needsGridPosition(fix)) {
-            Tm2Projector projector;
-            projector.lonDeg = fix.lonDeg;
-            projector.lonMin = fix.lonMin;
-            projector.lonSec = fix.lonSec;
-            projector.latDeg = fix.latDeg;
-            projector.latMin = fix.latMin;
-            projector.latSec = fix.latSec;
+            Tm2Projector projector = projectorFor(fix);
             projector.toGrid();
             easting = projector.easting;
             northing = projector.northing;
