@@ -80,7 +80,7 @@ protected:
         watchedPanel = frame->statusPanel.window;
         panelUpdates = 0;
         pumpCountingQuitFor(100);
-        winui::takeQuitTally();
+        winui::takeQuitMessages();
     }
     void TearDown() override {
         if (frame && frame->window && IsWindow(frame->window)) DestroyWindow(frame->window);
@@ -90,7 +90,7 @@ protected:
         sequence = nullptr;
         watchedPanel = nullptr;
         pumpCountingQuitFor(50);
-        winui::takeQuitTally();
+        winui::takeQuitMessages();
         // A class stays registered until the process ends; the next frame registers it anew.
         UnregisterClassA("OrbiskClass", GetModuleHandleA(nullptr));
         EXPECT_EQ(theEngine, nullptr);
@@ -178,7 +178,7 @@ TEST_F(DesktopFrame, FileExitWhileOpenDestroysThePanelsBeforeTheEngineCloses) {
     EXPECT_EQ(frame->setupPanel.window, nullptr);
     EXPECT_EQ(frame->statusPanel.window, nullptr);
     pumpCountingQuitFor(50);
-    const winui::QuitTally quits = winui::takeQuitTally();
+    const winui::QuitTally quits = winui::takeQuitMessages();
     EXPECT_GE(quits.count, 1);
     EXPECT_EQ(quits.lastCode, 0);
     // The engine let the port go.

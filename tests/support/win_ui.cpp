@@ -72,10 +72,15 @@ void pumpCountingQuitFor(DWORD ms, PumpChars chars) {
     pumpFor(ms, QuitPolicy::count, chars);
 }
 
-QuitTally takeQuitTally() {
-    const QuitTally tally{quitsTaken, lastQuitCode};
+QuitTally takeQuitMessages() {
+    QuitTally tally{quitsTaken, lastQuitCode};
     quitsTaken = 0;
     lastQuitCode = -1;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        ++tally.count;
+        tally.lastCode = static_cast<int>(message.wParam);
+    }
     return tally;
 }
 

@@ -30,18 +30,19 @@ bool pumpKeepingQuit(const std::function<bool()>& done, DWORD timeoutMs = 20000,
                      PumpChars chars = kBuildChars);
 void pumpKeepingQuitFor(DWORD ms, PumpChars chars = kBuildChars);
 // Counting: taken and counted, for tests that check how often a frame asked to end and with
-// which code; takeQuitTally() hands the count over.
+// which code; takeQuitMessages() hands the count over.
 bool pumpCountingQuit(const std::function<bool()>& done, DWORD timeoutMs = 20000,
                       PumpChars chars = kBuildChars);
 void pumpCountingQuitFor(DWORD ms, PumpChars chars = kBuildChars);
 
-// The quit messages the counting pumps took since the last call, and the exit
-// code of the last one (-1 when none).
+// Every quit message this thread was asked for since the last call: those the counting pumps
+// took and those still queued, which it takes too (a destroyed panel's, say, that would end the
+// next modal loop). The count, and the exit code of the last one (-1 when none).
 struct QuitTally {
     int count;
     int lastCode;
 };
-QuitTally takeQuitTally();
+QuitTally takeQuitMessages();
 
 // Milliseconds since an arbitrary start, with sub-millisecond resolution.
 double nowMs();

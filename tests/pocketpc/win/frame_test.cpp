@@ -104,8 +104,6 @@ RECT tabOnScreen(HWND tabs, int index) {
     return r;
 }
 
-int quitMessages(int* lastCode) { return takeQuitMessages(lastCode); }
-
 class PocketFrame : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -128,7 +126,7 @@ protected:
         if (hook) UnhookWindowsHookEx(hook);
         creations = nullptr;
         destructions = nullptr;
-        quitMessages(nullptr);
+        winui::takeQuitMessages();
         EXPECT_EQ(theEngine, nullptr);
     }
 
@@ -345,7 +343,7 @@ TEST_F(PocketFrame, OnlyItsOwnCommandsCloseIt) {
         pumpCountingQuitFor(50);
         EXPECT_TRUE(IsWindow(frame->window)) << other;
     }
-    EXPECT_EQ(quitMessages(nullptr), 0);
+    EXPECT_EQ(winui::takeQuitMessages().count, 0);
     for (WORD command : {WORD{IDM_POCKET_QUIT}, WORD{IDM_POCKET_EXIT}}) {
         if (!frame->window || !IsWindow(frame->window)) {
             frame = std::make_unique<MainFrame>();
@@ -354,12 +352,10 @@ TEST_F(PocketFrame, OnlyItsOwnCommandsCloseIt) {
         HWND w = frame->window;
         PostMessageW(w, WM_COMMAND, command, 0);
         // The window closes itself through WM_CLOSE; the loop's quit message follows with 0.
-        int code = -1;
-        int quits = 0;
         EXPECT_TRUE(pumpCountingQuit([&] { return !IsWindow(w); }, 5000)) << command;
-        quits = quitMessages(&code);
-        EXPECT_GE(quits, 1) << command;
-        EXPECT_EQ(code, 0) << command;
+        const winui::QuitTally quits = winui::takeQuitMessages();
+        EXPECT_GE(quits.count, 1) << command;
+        EXPECT_EQ(quits.lastCode, 0) << command;
         EXPECT_EQ(theEngine, nullptr);
         EXPECT_EQ(frame->setupPanel.window, nullptr);
         EXPECT_EQ(frame->statusPanel.window, nullptr);
@@ -394,9 +390,9 @@ TEST_F(PocketFrame, EndsWithThePanelsFirstThenClosesAndDeletesTheEngine) {
     EXPECT_EQ(theEngine, nullptr);
     EXPECT_EQ(frame->setupPanel.window, nullptr);
     EXPECT_EQ(frame->statusPanel.window, nullptr);
-    int code = -1;
-    EXPECT_GE(quitMessages(&code), 1);
-    EXPECT_EQ(code, 0);
+    const winui::QuitTally quits = winui::takeQuitMessages();
+    EXPECT_GE(quits.count, 1);
+    EXPECT_EQ(quits.lastCode, 0);
     // The port is free again: the engine let it go.
     EXPECT_EQ(SimControl::status("COM2", "open"), "0");
 }

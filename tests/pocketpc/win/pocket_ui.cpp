@@ -4,17 +4,6 @@
 
 namespace pocketui {
 
-int takeQuitMessages(int* lastCode) {
-    winui::QuitTally tally = winui::takeQuitTally();
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        ++tally.count;
-        tally.lastCode = static_cast<int>(message.wParam);
-    }
-    if (lastCode) *lastCode = tally.lastCode;
-    return tally.count;
-}
-
 bool listHas(HWND list, const std::string& line) {
     for (const std::string& l : listLines(list))
         if (l == line) return true;

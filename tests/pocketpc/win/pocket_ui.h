@@ -18,10 +18,6 @@ namespace pocketui {
 
 using winui::classOf;
 
-// The quit messages winui's counting pumps took since the last call, and those still queued;
-// `lastCode` receives the code of the last one.
-int takeQuitMessages(int* lastCode = nullptr);
-
 using winui::comboSelection;
 using winui::listLines;
 using winui::textOf;

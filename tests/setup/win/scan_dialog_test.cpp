@@ -496,7 +496,7 @@ TEST_F(ScanOnBed, ThePanelsScanSelectsThePortFound) {
     EXPECT_EQ(setupui::comboSelection(panel.control(SetupControl::PortList)), "COM2:");
     DestroyWindow(panel.window);
     panel.window = nullptr;
-    setupui::takeQuitMessage();
+    winui::takeQuitMessages();
 }
 
 }  // namespace

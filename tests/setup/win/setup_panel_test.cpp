@@ -66,7 +66,7 @@ protected:
     void TearDown() override {
         if (panel.window) DestroyWindow(panel.window);
         panel.window = nullptr;
-        setupui::takeQuitMessage();
+        winui::takeQuitMessages();
         if (theEngine && theEngine->isOpen()) theEngine->close();
         theEngine = nullptr;
         engine.reset();
@@ -180,9 +180,9 @@ TEST_F(PanelTest, SecondCreateKeepsTheWindow) {
 TEST_F(PanelTest, DestroyingThePanelPostsQuit) {
     DestroyWindow(panel.window);
     panel.window = nullptr;
-    int code = -1;
-    EXPECT_TRUE(setupui::takeQuitMessage(&code));
-    EXPECT_EQ(code, 0);
+    const winui::QuitTally quits = winui::takeQuitMessages();
+    EXPECT_GE(quits.count, 1);
+    EXPECT_EQ(quits.lastCode, 0);
 }
 
 TEST_F(PanelTest, CommandsWhileClosedSendNothingAndLogNothing) {

@@ -98,16 +98,6 @@ LRESULT CALLBACK Frame::procedure(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool takeQuitMessage(int* code) {
-    MSG message;
-    bool taken = false;
-    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        taken = true;
-        if (code) *code = static_cast<int>(message.wParam);
-    }
-    return taken;
-}
-
 // ---- DialogWatcher ----
 
 namespace {

@@ -66,10 +66,6 @@ private:
     HWND window_ = nullptr;
 };
 
-// Drops the quit message a destroyed panel posts, so the next modal loop is not ended by it.
-// True when there was one, with exit code `code`.
-bool takeQuitMessage(int* code = nullptr);
-
 // On a thread of its own: waits until a top-level dialog ("#32770") titled `title` belongs to
 // the UI thread `uiThread`, then calls `act` with it every `everyMs` until `act` returns true
 // or `timeoutMs` passes (then it ends the dialog with IDOK, so that a failing test does not
