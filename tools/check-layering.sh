@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$1"
 
 order=(base celayer nmea serial engine shell display setup desktop pocketpc)
-# The NMEA port answers the grid query itself: the TM2 projection, a leaf that includes
-# nothing, is the one file of a later folder that an earlier one uses.
+# The NMEA port answers the grid query itself: the TM2 projection, which needs nothing but the
+# fix record, is the one file of a later folder that an earlier one uses.
 allowed_upward='^serial/[^:]*: engine/tm2_projector\.h$'
 # Portable places where Win32 may appear: the chief headers of the serial link and the
 # engine, and the date-time record, which is the system's own on Windows only.
