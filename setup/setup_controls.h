@@ -8,6 +8,7 @@
 
 #include "base/variant.h"
 #include "serial/port_name.h"
+#include "shell/resource_ids.h"
 
 // In creation order, which is also the order of the table below.
 enum class SetupControl {
@@ -31,7 +32,8 @@ struct PanelRect {
     constexpr int height() const { return bottom - top; }
 };
 
-// Window styles written out as numbers, so this table needs no platform header.
+// Window styles written out as numbers, so this table needs no platform header; the Win32
+// panel (setup_panel.cpp) checks each against the platform's names.
 namespace setupstyle {
 // WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_AUTOHSCROLL | CBS_DROPDOWNLIST
 inline constexpr std::uint32_t kDropList = 0x50A00043u;
@@ -63,26 +65,26 @@ struct SetupControlSpec {
 
 // A list's rectangle is 120 pixels high, its dropped-down part included.
 inline constexpr SetupControlSpec kSetupControls[kSetupControlCount] = {
-    {SetupControl::PortList, "combobox", nullptr, setupstyle::kDropList, 10119, 10102,
-     {80, 10, 180, 130}, {80, 10, 180, 130}},
-    {SetupControl::BaudList, "combobox", nullptr, setupstyle::kDropList, 10120, 10103,
-     {80, 35, 180, 155}, {80, 35, 180, 155}},
-    {SetupControl::Scan, "BUTTON", "Scan...", setupstyle::kPushButton, 10110, 10111,
-     {30, 60, 120, 80}, {30, 60, 120, 80}},
-    {SetupControl::OpenClose, "BUTTON", "Open GPS", setupstyle::kPushButton, 10111, 10112,
-     {130, 60, 220, 80}, {130, 60, 220, 80}},
-    {SetupControl::HotStart, "BUTTON", "Hot Start", setupstyle::kPushButton, 10112, 10113,
-     {30, 140, 120, 160}, {30, 115, 120, 135}},
-    {SetupControl::ColdStart, "BUTTON", "Cold Start", setupstyle::kPushButton, 10113, 10114,
-     {130, 140, 220, 160}, {130, 115, 220, 135}},
-    {SetupControl::WarmStart, "BUTTON", "Warm Start", setupstyle::kPushButton, 10114, 10115,
-     {30, 165, 120, 185}, {30, 140, 120, 160}},
-    {SetupControl::PowerSave, "BUTTON", "Power Save", setupstyle::kCheckBox, 10125, 10118,
-     {20, 90, 200, 110}, {20, 90, 120, 110}},
-    {SetupControl::Sbas, "BUTTON", "WAAS/EGNOS", setupstyle::kCheckBox, 10126, 10119,
-     {20, 115, 200, 135}, {140, 90, 240, 110}},
-    {SetupControl::Log, "listbox", nullptr, setupstyle::kLogList, 10124, 10121,
-     {10, 190, 230, 290}, {10, 165, 230, 240}},
+    {SetupControl::PortList, "combobox", nullptr, setupstyle::kDropList,
+     IDC_DESKTOP_PORT_LIST, IDC_POCKET_PORT_LIST, {80, 10, 180, 130}, {80, 10, 180, 130}},
+    {SetupControl::BaudList, "combobox", nullptr, setupstyle::kDropList,
+     IDC_DESKTOP_BAUD_LIST, IDC_POCKET_BAUD_LIST, {80, 35, 180, 155}, {80, 35, 180, 155}},
+    {SetupControl::Scan, "BUTTON", "Scan...", setupstyle::kPushButton,
+     IDC_DESKTOP_SCAN, IDC_POCKET_SCAN, {30, 60, 120, 80}, {30, 60, 120, 80}},
+    {SetupControl::OpenClose, "BUTTON", "Open GPS", setupstyle::kPushButton,
+     IDC_DESKTOP_OPEN_CLOSE, IDC_POCKET_OPEN_CLOSE, {130, 60, 220, 80}, {130, 60, 220, 80}},
+    {SetupControl::HotStart, "BUTTON", "Hot Start", setupstyle::kPushButton,
+     IDC_DESKTOP_HOT_START, IDC_POCKET_HOT_START, {30, 140, 120, 160}, {30, 115, 120, 135}},
+    {SetupControl::ColdStart, "BUTTON", "Cold Start", setupstyle::kPushButton,
+     IDC_DESKTOP_COLD_START, IDC_POCKET_COLD_START, {130, 140, 220, 160}, {130, 115, 220, 135}},
+    {SetupControl::WarmStart, "BUTTON", "Warm Start", setupstyle::kPushButton,
+     IDC_DESKTOP_WARM_START, IDC_POCKET_WARM_START, {30, 165, 120, 185}, {30, 140, 120, 160}},
+    {SetupControl::PowerSave, "BUTTON", "Power Save", setupstyle::kCheckBox,
+     IDC_DESKTOP_POWER_SAVE, IDC_POCKET_POWER_SAVE, {20, 90, 200, 110}, {20, 90, 120, 110}},
+    {SetupControl::Sbas, "BUTTON", "WAAS/EGNOS", setupstyle::kCheckBox,
+     IDC_DESKTOP_SBAS, IDC_POCKET_SBAS, {20, 115, 200, 135}, {140, 90, 240, 110}},
+    {SetupControl::Log, "listbox", nullptr, setupstyle::kLogList,
+     IDC_DESKTOP_LOG, IDC_POCKET_LOG, {10, 190, 230, 290}, {10, 165, 230, 240}},
 };
 
 constexpr const SetupControlSpec& setupControlSpec(SetupControl role) {

@@ -17,6 +17,19 @@
 #define IDC_DESKTOP_ABOUT_ICON 2
 #define IDM_DESKTOP_ABOUT 104
 #define IDM_DESKTOP_EXIT 105
+/* the setup panel's controls */
+#define IDC_DESKTOP_SCAN 10110
+#define IDC_DESKTOP_OPEN_CLOSE 10111
+#define IDC_DESKTOP_HOT_START 10112
+#define IDC_DESKTOP_COLD_START 10113
+#define IDC_DESKTOP_WARM_START 10114
+#define IDC_DESKTOP_PORT_LIST 10119
+#define IDC_DESKTOP_BAUD_LIST 10120
+#define IDC_DESKTOP_LOG 10124
+#define IDC_DESKTOP_POWER_SAVE 10125
+#define IDC_DESKTOP_SBAS 10126
+/* the port scan dialog's list, made by the dialog itself */
+#define IDC_DESKTOP_SCAN_LIST 131
 
 /* Pocket PC program */
 #define IDS_POCKET_CLASS_NAME 101
@@ -35,6 +48,19 @@
 #define IDM_POCKET_QUIT 40004
 #define IDM_POCKET_EXIT 40005
 #define IDM_POCKET_TOOLS 40008
+/* the setup page's controls */
+#define IDC_POCKET_PORT_LIST 10102
+#define IDC_POCKET_BAUD_LIST 10103
+#define IDC_POCKET_SCAN 10111
+#define IDC_POCKET_OPEN_CLOSE 10112
+#define IDC_POCKET_HOT_START 10113
+#define IDC_POCKET_COLD_START 10114
+#define IDC_POCKET_WARM_START 10115
+#define IDC_POCKET_POWER_SAVE 10118
+#define IDC_POCKET_SBAS 10119
+#define IDC_POCKET_LOG 10121
+/* the port scan dialog's list, made by the dialog itself */
+#define IDC_POCKET_SCAN_LIST 11120
 
 #ifndef RC_INVOKED
 #include "base/variant.h"

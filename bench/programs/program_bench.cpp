@@ -35,6 +35,7 @@
 #include "display/win/status_renderer.h"
 #include "nmea/gps_fix.h"
 #include "nmea/nmea_decoder.h"
+#include "shell/resource_ids.h"
 #include "tests/display/win/gdi_pixels.h"
 
 namespace {
@@ -268,9 +269,11 @@ void tapTab(HWND tabs, int index) {
 struct Controls {
     int portList, baudList, log, openButton, exitCommand;
 };
-constexpr Controls kDesktopControls = {10119, 10120, 10124, 0, 105};
-constexpr Controls kPocketControls = {10102, 10103, 10121, 10112, 40005};
-constexpr int kPocketTabs = 10110;
+constexpr Controls kDesktopControls = {IDC_DESKTOP_PORT_LIST, IDC_DESKTOP_BAUD_LIST,
+                                       IDC_DESKTOP_LOG, 0, IDM_DESKTOP_EXIT};
+constexpr Controls kPocketControls = {IDC_POCKET_PORT_LIST, IDC_POCKET_BAUD_LIST, IDC_POCKET_LOG,
+                                      IDC_POCKET_OPEN_CLOSE, IDM_POCKET_EXIT};
+constexpr int kPocketTabs = IDC_POCKET_TABS;
 
 class Program {
 public:

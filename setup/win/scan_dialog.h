@@ -12,11 +12,12 @@
 #include "nmea/gps_fix.h"
 #include "serial/nmea_port.h"
 #include "setup/scan_sequence.h"
+#include "shell/resource_ids.h"
 #include "shell/win/window_base.h"
 
 // The list box's id and place (pixels), the status line's rectangle, the timer and the step
 // command, for this program.
-inline constexpr int kScanListId = kPocketPc ? 11120 : 131;
+inline constexpr int kScanListId = kPocketPc ? IDC_POCKET_SCAN_LIST : IDC_DESKTOP_SCAN_LIST;
 inline constexpr RECT kScanListRect = kPocketPc ? RECT{40, 55, 40 + 160, 55 + 145}
                                                 : RECT{10, 15, 10 + 230, 15 + 205};
 inline constexpr RECT kScanStatusRect = kPocketPc ? RECT{20, 30, 240, 50} : RECT{10, 220, 240, 240};

@@ -12,6 +12,20 @@
 
 #include <cstring>
 
+// The control table writes its styles as numbers, without the platform's headers.
+static_assert(setupstyle::kDropList ==
+                  (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_AUTOHSCROLL | CBS_DROPDOWNLIST),
+              "a drop-down list");
+static_assert(setupstyle::kPushButton == (WS_CHILD | WS_VISIBLE | WS_TABSTOP), "a push button");
+static_assert(setupstyle::kCheckBox == (WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX),
+              "a check box");
+static_assert(setupstyle::kLogList ==
+                  (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOSEL),
+              "the log list");
+static_assert(setupstyle::kDesktopPanel == (WS_CHILD | WS_VISIBLE) &&
+                  setupstyle::kPocketPanel == WS_VISIBLE,
+              "the panel's own styles");
+
 SetupPanel::SetupPanel() : controller(*this, *this) {}
 
 SetupPanel::~SetupPanel() { writer.stop(); }
