@@ -53,7 +53,7 @@ void ScanSequence::discardFind() {
 }
 
 void ScanSequence::scheduleNext(ScanScreen& screen) {
-    if constexpr (kPocketPc) {
+    if constexpr (kStepsBackToBack) {
         screen.postStep();
     } else {
         screen.startStepTimer(kStepDelayMs);

@@ -13,7 +13,9 @@
 // The desktop scans COM1 to COM10, Pocket PC COM1 to COM11.
 inline constexpr int kScanPortCount = kPocketPc ? 11 : 10;
 inline constexpr unsigned kProbeWaitMs = 5000;
-// Desktop: every step, the completing one included, follows a timer of this length.
+// Pocket PC posts each step as soon as the one before has ended; on the desktop every step,
+// the completing one included, follows a timer of kStepDelayMs.
+inline constexpr bool kStepsBackToBack = kPocketPc;
 inline constexpr unsigned kStepDelayMs = 500;
 
 inline constexpr const char* kFoundLine = "Scan COM%d...Found GPS!";

@@ -1,8 +1,8 @@
 #include "display/win/status_panel.h"
 
 #include "base/variant.h"
-#include "celayer/win/ce_input.h"
 #include "celayer/win/ce_window.h"
+#include "celayer/win/platform.h"
 #include "engine/gps_engine.h"
 #include "serial/nmea_port.h"
 #include "shell/resource_ids.h"
@@ -15,10 +15,6 @@ namespace {
 // on the device. On Win32 a page inside the tab control needs WS_CHILD, which the layer's
 // ceWindowStyle adds, so the page comes out WS_CHILD | WS_VISIBLE.
 constexpr DWORD kPanelStyle = kPocketPc ? WS_VISIBLE : (WS_CHILD | WS_VISIBLE);
-
-// The event that makes each update count as user activity on the device: a silent key-down of
-// virtual key 1 without a key-up.
-constexpr BYTE kActivityKey = VK_LBUTTON;
 
 }  // namespace
 
@@ -102,7 +98,8 @@ void StatusPanel::followEngine() {
 
 void StatusPanel::onUpdate() {
     if (!theEngine) return;
-    if constexpr (kPocketPc) ceKeybdEvent(kActivityKey, 0, kCeKeyEventSilent, 0);
+    // Each update counts as user activity.
+    platform::signalUserActivity();
     renderer.setPortOpen(theEngine->isOpen());
     const GpsFix* fix = theEngine->currentFix();
     if (fix)

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/variant.h"
-#include "celayer/win/ce_serial.h"
+#include "celayer/win/platform.h"
 
 namespace {
 
@@ -33,11 +32,12 @@ struct CommandWriter::Command {
     std::atomic<int> stage{Writing};
     // Set by stop: ends a pause between attempts.
     HANDLE wake = nullptr;
-    // Desktop: a duplicate of the port's handle, so that a thread left to finish its write
-    // never uses the port's handle after the port has closed it. It is closed as soon as the
-    // write is over: by the thread after a report, by stop once the stopped thread has ended,
-    // or with the command by the last of the two to leave. Pocket PC: the port's own, whose
-    // writes the layer aborts (and stop then waits for the thread to end).
+    // Where an abort may leave the write running (Win32): a duplicate of the port's handle,
+    // so that a thread left to finish its write never uses the port's handle after the port
+    // has closed it. It is closed as soon as the write is over: by the thread after a report,
+    // by stop once the stopped thread has ended, or with the command by the last of the two to
+    // leave. Where an abort ends the write (Windows CE): the port's own, and stop then waits
+    // for the thread to end.
     HANDLE device = nullptr;
     char bytes[kBufferSize];
     std::uint32_t length = 0;
@@ -52,7 +52,7 @@ struct CommandWriter::Command {
         delete this;
     }
     void forgetDevice() {
-        if constexpr (!kPocketPc) {
+        if constexpr (!platform::kAbortEndsWrites) {
             if (device) CloseHandle(device);
         }
         device = nullptr;
@@ -82,7 +82,7 @@ int CommandWriter::start(HANDLE device) {
     }
     Command& c = *command;
     c.forgetDevice();  // the last command's; its thread has ended
-    if constexpr (kPocketPc) {
+    if constexpr (platform::kAbortEndsWrites) {
         c.device = device;
     } else if (!DuplicateHandle(GetCurrentProcess(), device, GetCurrentProcess(), &c.device, 0,
                                 FALSE, DUPLICATE_SAME_ACCESS)) {
@@ -127,15 +127,14 @@ int CommandWriter::stop() {
         return 1;
     }
     if (command->wake) SetEvent(command->wake);
-    if constexpr (kPocketPc) {
-        ceAbortWrites(command->device);
-        // The layer's write gives up within its poll: the handle is the port's, so the thread
-        // must be gone before the port may close it.
+    platform::abortWrites(command->device);
+    if constexpr (platform::kAbortEndsWrites) {
+        // The write gives up within moments (the layer's within its poll): the handle is the
+        // port's, so the thread must be gone before the port may close it.
         writerThread.join();
         command->forgetDevice();
         return 1;
     } else {
-        PurgeComm(command->device, PURGE_TXABORT | PURGE_TXCLEAR);
         if (writerThread.join(kAbortWaitMs)) {
             command->forgetDevice();  // the port may be opened again at once
             return 1;
@@ -182,12 +181,7 @@ void CommandWriter::Command::run() {
 // partial write counts; the rest is not sent.
 bool CommandWriter::Command::writeOnce(DWORD& written) {
     written = 0;
-    BOOL ok;
-    if constexpr (kPocketPc) {
-        ok = ceWriteFile(device, bytes, length, &written);
-    } else {
-        ok = WriteFile(device, bytes, length, &written, nullptr);
-    }
+    const BOOL ok = platform::writeFile(device, bytes, length, &written);
     return ok && (written > 0 || length == 0);
 }
 

@@ -2,8 +2,7 @@
 
 #include <type_traits>
 
-#include "base/variant.h"
-#include "celayer/win/ce_serial.h"
+#include "celayer/win/platform.h"
 #include "serial/line_framing.h"
 
 static_assert(kNoParityCode == NOPARITY && kOneStopBitCode == ONESTOPBIT,
@@ -87,9 +86,9 @@ int SerialPort::configure() {
     if (!SetCommState(handle, &settings)) return 0;
 
     COMMTIMEOUTS timeouts = {};
-    if constexpr (kPocketPc) {
+    if constexpr (platform::kClosingReleasesReads) {
         // No time-outs: a read waits for its byte; closing the port releases it.
-        ceSetCommTimeouts(handle, &timeouts);
+        platform::setCommTimeouts(handle, &timeouts);
         return 1;
     } else {
         timeouts.ReadIntervalTimeout = kDesktopTimeoutMs;
@@ -97,7 +96,7 @@ int SerialPort::configure() {
         timeouts.ReadTotalTimeoutConstant = kDesktopTimeoutMs;
         timeouts.WriteTotalTimeoutMultiplier = kDesktopTimeoutMs;
         timeouts.WriteTotalTimeoutConstant = kDesktopTimeoutMs;
-        return SetCommTimeouts(handle, &timeouts) ? 1 : 0;
+        return platform::setCommTimeouts(handle, &timeouts) ? 1 : 0;
     }
 }
 
@@ -123,19 +122,13 @@ int SerialPort::close() {
 }
 
 void SerialPort::releaseWaitingRead() {
-    // The desktop read returns within its time-out by itself.
-    if constexpr (kPocketPc) {
-        if (handle) ceReleaseReads(handle);
-    }
+    // A read with time-outs returns within one by itself.
+    if (handle) platform::releaseReads(handle);
 }
 
 void SerialPort::closeDevice() {
     if (!handle) return;
-    if constexpr (kPocketPc) {
-        ceCloseHandle(handle);
-    } else {
-        CloseHandle(handle);
-    }
+    platform::closeDevice(handle);
     handle = nullptr;
 }
 
@@ -148,12 +141,7 @@ bool SerialPort::readOneByte(char& byte) {
         deviceFailed = false;
     }
     DWORD got = 0;
-    BOOL ok;
-    if constexpr (kPocketPc) {
-        ok = ceReadFile(handle, &byte, 1, &got);
-    } else {
-        ok = ReadFile(handle, &byte, 1, &got, nullptr);
-    }
+    const BOOL ok = platform::readFile(handle, &byte, 1, &got);
     if (ok && got == 1) return true;
     // An empty read is the desktop's idle time-out, unless the device no longer answers.
     if (!ok || !deviceAnswers()) deviceFailed = true;

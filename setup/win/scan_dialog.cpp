@@ -2,9 +2,7 @@
 
 #include "base/variant.h"
 #include "celayer/win/ce_colors.h"
-#include "celayer/win/ce_events.h"
-#include "celayer/win/ce_menubar.h"
-#include "celayer/win/ce_shell.h"
+#include "celayer/win/platform.h"
 #include "shell/win/gdi_text.h"
 #include "shell/win/module_values.h"
 
@@ -37,11 +35,10 @@ INT_PTR ScanDialog::handleMessage(HWND, UINT message, WPARAM wParam, LPARAM) {
             onInitDialog();
             return TRUE;
         case WM_TIMER:
-            if constexpr (kDesktop) {
-                if (wParam == kScanTimerId) {
-                    KillTimer(window, kScanTimerId);
-                    postStep();
-                }
+            // Steps that are not posted back to back wait on the timer.
+            if (wParam == kScanTimerId) {
+                KillTimer(window, kScanTimerId);
+                postStep();
             }
             return FALSE;
         case WM_COMMAND:
@@ -76,19 +73,8 @@ INT_PTR ScanDialog::handleMessage(HWND, UINT message, WPARAM wParam, LPARAM) {
 }
 
 void ScanDialog::onInitDialog() {
-    if constexpr (kPocketPc) {
-        SHINITDLGINFO shell = {};
-        shell.mask = SHIDIM_FLAGS;
-        shell.dialog = window;
-        shell.flags = kScanShellFlags;
-        SHInitDialog(&shell);
-
-        SHMENUBARINFO bar = {};
-        bar.size = sizeof bar;
-        bar.parent = window;
-        bar.flags = SHCMBF_EMPTYBAR;
-        SHCreateMenuBar(&bar);
-    }
+    platform::initShellDialog(window, kScanShellFlags);
+    platform::showEmptyMenuBar(window);
     const RECT r = kScanListRect;
     CreateWindowEx(0, TEXT("listbox"), TEXT(""), kScanListStyle, r.left, r.top, r.right - r.left,
                    r.bottom - r.top, window,
@@ -96,11 +82,11 @@ void ScanDialog::onInitDialog() {
                    nullptr);
     port.setFixCallback(&ScanDialog::onProbeFix, this);
     port.baudRate = sequence.baudRate();
-    if constexpr (kPocketPc) {
-        // The dialog manager shows a dialog once its message queue has run empty. The Pocket PC
-        // steps are posted back to back and each blocks in its wait, so the queue would not run
-        // empty before the scan ends, and the status line painted before each wait would be
-        // painted into a window nobody sees.
+    if constexpr (kStepsBackToBack) {
+        // The dialog manager shows a dialog once its message queue has run empty. Steps posted
+        // back to back each block in their wait, so the queue would not run empty before the
+        // scan ends, and the status line painted before each wait would be painted into a
+        // window nobody sees.
         ShowWindow(window, SW_SHOWNORMAL);
     }
     sequence.start(*this);
@@ -110,13 +96,7 @@ int ScanDialog::onProbeFix(GpsFix*, void* context) {
     ScanDialog* dialog = static_cast<ScanDialog*>(context);
     if (!dialog) return 0;
     // See ScanSequence::step: a callback can only ever find the current step's event or none.
-    if (HANDLE event = dialog->detectEvent.load()) {
-        if constexpr (kPocketPc) {
-            ceEventModify(event, kCeEventSet);
-        } else {
-            SetEvent(event);
-        }
-    }
+    if (HANDLE event = dialog->detectEvent.load()) platform::setEvent(event);
     return 0;
 }
 
@@ -178,12 +158,7 @@ void ScanDialog::armDetection() {
 
 void ScanDialog::resetDetection() {
     HANDLE event = detectEvent.load();
-    if (!event) return;
-    if constexpr (kPocketPc) {
-        ceEventModify(event, kCeEventReset);
-    } else {
-        ResetEvent(event);
-    }
+    if (event) platform::resetEvent(event);
 }
 
 void ScanDialog::setPortName(const PortNameChar* name) { port.setPortName(name); }

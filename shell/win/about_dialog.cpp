@@ -1,7 +1,7 @@
 #include "shell/win/about_dialog.h"
 
 #include "base/variant.h"
-#include "celayer/win/ce_shell.h"
+#include "celayer/win/platform.h"
 #include "shell/win/gdi_text.h"
 
 const AboutLine kAboutLines[kAboutLineCount] = {
@@ -62,13 +62,7 @@ INT_PTR AboutDialog::handleMessage(HWND, UINT message, WPARAM wParam, LPARAM) {
 }
 
 INT_PTR AboutDialog::onInitDialog() {
-    if constexpr (kPocketPc) {
-        SHINITDLGINFO info = {};
-        info.mask = SHIDIM_FLAGS;
-        info.dialog = window;
-        info.flags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN;
-        SHInitDialog(&info);
-    }
+    platform::initShellDialog(window, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN);
     return 1;  // the dialog manager sets the default focus
 }
 

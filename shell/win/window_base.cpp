@@ -1,6 +1,7 @@
 #include "shell/win/window_base.h"
 
 #include "base/variant.h"
+#include "celayer/win/platform.h"
 #include "shell/resource_ids.h"
 #include "shell/win/module_values.h"
 
@@ -31,19 +32,8 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 INT_PTR DialogBase::runModal(int templateId, HWND owner) {
-    LPARAM self = reinterpret_cast<LPARAM>(this);
-    if constexpr (kPocketPc) {
-        // Windows CE runs dialogs from the loaded template itself.
-        HRSRC found = FindResource(theInstance, MAKEINTRESOURCE(templateId), RT_DIALOG);
-        HGLOBAL loaded = found ? LoadResource(theInstance, found) : nullptr;
-        const void* dialogTemplate = loaded ? LockResource(loaded) : nullptr;
-        if (!dialogTemplate) return -1;
-        return DialogBoxIndirectParam(theInstance, static_cast<LPCDLGTEMPLATE>(dialogTemplate),
-                                      owner, dialogProcedure, self);
-    } else {
-        return DialogBoxParam(theInstance, MAKEINTRESOURCE(templateId), owner, dialogProcedure,
-                              self);
-    }
+    return platform::dialogBoxParam(theInstance, templateId, owner, dialogProcedure,
+                                    reinterpret_cast<LPARAM>(this));
 }
 
 ATOM registerPanelClass(HINSTANCE instance, const TCHAR* className) {
