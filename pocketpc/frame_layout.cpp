@@ -1,5 +1,7 @@
 #include "pocketpc/frame_layout.h"
 
+#include "shell/resource_ids.h"
+
 namespace pocketframe {
 
 Rect frameBesideMenuBar(const Rect& window) {
@@ -17,7 +19,7 @@ Rect pageRect(const Rect& client, int tabHeight) {
 }
 
 bool switchesPage(std::uintptr_t controlId, int code) {
-    return controlId == static_cast<std::uintptr_t>(kTabControlId) && code == kTabSelectionChanged;
+    return controlId == static_cast<std::uintptr_t>(IDC_POCKET_TABS) && code == kTabSelectionChanged;
 }
 
 Page pageForTab(long focusedTab) { return focusedTab == kStatusTab ? Page::Status : Page::Setup; }

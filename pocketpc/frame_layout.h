@@ -13,7 +13,9 @@ struct Rect {
     constexpr int height() const { return bottom - top; }
 };
 
-// The shell's menu bar along the bottom of the screen, which the frame leaves room for.
+// The shell's menu bar along the bottom of the screen, which the frame leaves room for. Like
+// the tab control's notification code below, a value of the platform's, which the frame
+// (win/main_frame.cpp) checks against the platform's headers.
 inline constexpr int kMenuBarHeight = 26;
 // The tab control sticks out 3 pixels to the left, so that its border falls off the screen
 // and the pages, 3 pixels in again, start at the screen's edge.
@@ -22,7 +24,6 @@ inline constexpr int kTabOverhang = 3;
 // pixels, which the tab control leaves out, and 2 for the control's edge above its tabs.
 inline constexpr int kPageGap = 28;
 
-inline constexpr int kTabControlId = 10110;
 // TCN_SELCHANGE: the tab control's selection has changed.
 inline constexpr int kTabSelectionChanged = -551;
 
@@ -38,8 +39,8 @@ Rect tabControlRect(const Rect& client);
 // Each page's place in the tab control, for a tab row `tabHeight` pixels high.
 Rect pageRect(const Rect& client, int tabHeight);
 
-// True for the one notification that switches pages: the tab control's selection change.
-// `controlId` is WM_NOTIFY's wParam, `code` the header's code.
+// True for the one notification that switches pages: the selection change of the tab control
+// (IDC_POCKET_TABS). `controlId` is WM_NOTIFY's wParam, `code` the header's code.
 bool switchesPage(std::uintptr_t controlId, int code);
 
 // Which page a tab shows: the status page for tab 1, the setup page for any other.

@@ -1,5 +1,7 @@
 #include "pocketpc/win/main_frame.h"
 
+#include <commctrl.h>
+
 #include <new>
 
 #include "celayer/win/ce_menubar.h"
@@ -19,6 +21,10 @@ constexpr int kNameCapacity = 256;
 
 // The frame asks for nothing but to be visible: no caption, no border, the default place.
 constexpr DWORD kFrameStyle = WS_VISIBLE;
+
+static_assert(pocketframe::kMenuBarHeight == kCeMenuBarHeight, "the shell's menu bar");
+static_assert(pocketframe::kTabSelectionChanged == static_cast<int>(TCN_SELCHANGE),
+              "the tab control's notification");
 
 pocketframe::Rect toLayout(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 RECT toRect(const pocketframe::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -102,7 +108,7 @@ LRESULT MainFrame::onCreate() {
     GetClientRect(window, &clientRect);
     const pocketframe::Rect client = toLayout(clientRect);
     const pocketframe::Rect tabPlace = pocketframe::tabControlRect(client);
-    tabs.create(theInstance, window, pocketframe::kTabControlId, tabPlace.left, tabPlace.top,
+    tabs.create(theInstance, window, IDC_POCKET_TABS, tabPlace.left, tabPlace.top,
                 tabPlace.width(), tabPlace.height());
     tabs.insertTab(pocketframe::kSetupTab, TEXT("Setup"));
     tabs.insertTab(pocketframe::kStatusTab, TEXT("GPS Status"));

@@ -221,7 +221,7 @@ TEST_F(PocketFrame, HasTheShellMenuBarWithItsToolsButton) {
 TEST_F(PocketFrame, HoldsBothPagesInItsTabControlWithTheTabsAtTheBottom) {
     HWND tabs = frame->tabs.window;
     ASSERT_NE(tabs, nullptr);
-    EXPECT_EQ(GetDlgItem(frame->window, pocketframe::kTabControlId), tabs);
+    EXPECT_EQ(GetDlgItem(frame->window, IDC_POCKET_TABS), tabs);
     EXPECT_EQ(classOf(tabs), "SysTabControl32");
     const Creation* asked = createdAs(tabs);
     ASSERT_NE(asked, nullptr);
