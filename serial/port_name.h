@@ -3,11 +3,11 @@
 #pragma once
 
 #include <initializer_list>
-#include <type_traits>
 
 #include "base/variant.h"
+#include "celayer/platform_names.h"
 
-using PortNameChar = std::conditional_t<kPocketPc, wchar_t, char>;
+using PortNameChar = platform::Char;
 // Room for the name including its NUL: 11 characters on the desktop, 9 on Pocket PC.
 inline constexpr int kPortNameCapacity = kPocketPc ? 10 : 12;
 
@@ -61,7 +61,7 @@ void devicePathFor(const Char (&name)[NameCapacity], Char (&path)[PathCapacity])
                   (digitsEnd == length || (digitsEnd == length - 1 && name[digitsEnd] == ':'));
     int at = 0;
     int copied = length;
-    if (kDesktop && numberedCom) {
+    if (platform::kComPortsNeedDeviceNamespace && numberedCom) {
         for (char c : {'\\', '\\', '.', '\\'}) path[at++] = static_cast<Char>(c);
         copied = digitsEnd;
     }
