@@ -11,11 +11,9 @@ void NmeaDecoder::countNonRmc() {
 }
 
 int NmeaDecoder::decode(const char* line, int lineLength, GpsFix* fix) {
-    // Loading empties the sentence of the previous line before it splits this one.
-    int loaded = sentence.load(line, lineLength);
-    if constexpr (kPocketPc) {
-        if (!loaded) return 0;
-    }
+    // Loading empties the sentence of the previous line before it splits this one. A line it
+    // refuses (on Pocket PC, one whose checksum does not match) is not decoded.
+    if (!sentence.load(line, lineLength)) return 0;
 
     // Compared whole and exactly: another talker (GNRMC) or a longer name does not match.
     const std::string_view name = sentence.fieldView(0);
