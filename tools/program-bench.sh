@@ -142,7 +142,7 @@ now_ns() { date +%s%N; }
 
 # CPU share of a core used by the processes during the bench side's quiet pass.
 measure_cpu() {  # folder pid...
-    local folder=$1 t0 t1 before after
+    local folder=$1 t0 t1 before after pid
     shift
     wait_marker "$folder" cpu-begin 60
     t0=$(now_ns)
@@ -150,6 +150,8 @@ measure_cpu() {  # folder pid...
     wait_marker "$folder" cpu-end $((seconds + 60))
     after=$(cpu_snapshot "$@")
     t1=$(now_ns)
+    # A process gone by now would count as having used nothing.
+    for pid in "$@"; do [ -d "/proc/$pid" ] || die "process $pid ended before its CPU time was read"; done
     cpu_share "$before" "$after" $((t1 - t0))
 }
 
@@ -197,6 +199,7 @@ for rate in $rates; do
         bare_pid=$(unix_pid "program-bench-$program.exe bare") || die "cannot find the bare loop's process"
         server=$(wineserver_pid) || die "cannot find the prefix's wineserver"
         bare=$(measure_cpu "$case_dir/bare" "$bare_pid" "$server")
+        touch "$case_dir/bare/exit"
         wait "$bench" || die "the bare loop failed (see $case_dir/bare.log)"
         sim stop-all >/dev/null
 

@@ -16,7 +16,8 @@
 // Markers written here: started (the frame is up, or the bare loop's port is open), cpu-begin
 // and cpu-end (around the quiet pass), result (key=value lines), closed; missing-<cycle> with
 // the log's lines for the first few cycles the log never showed. Awaited from the script: go
-// (open the port), exit.
+// (open the port), exit (end the program, or the bare loop, once the script has read its last
+// figures).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -799,24 +800,33 @@ int runBareLoop(const std::string& port, long rate, double seconds) {
     writeMarker("started");
 
     long bytes = 0, lines = 0;
+    char byte;
+    DWORD got;
+    auto readOne = [&] {
+        if (ReadFile(h, &byte, 1, &got, nullptr) && got == 1) {
+            ++bytes;
+            if (byte == '\n') ++lines;
+        }
+    };
     auto readFor = [&](double s) {
         const std::int64_t end = nowNs() + static_cast<std::int64_t>(s * 1e9);
-        char byte;
-        DWORD got;
-        while (nowNs() < end) {
-            if (ReadFile(h, &byte, 1, &got, nullptr) && got == 1) {
-                ++bytes;
-                if (byte == '\n') ++lines;
-            }
-        }
+        while (nowNs() < end) readOne();
     };
     readFor(3.0);
     bytes = lines = 0;
     writeMarker("cpu-begin");
     readFor(seconds);
+    const long counted = bytes, countedLines = lines;
     writeMarker("cpu-end");
+    // The script reads this process's CPU time once more after cpu-end: the loop goes on as it
+    // was until then, or the closing reading would find no process and count none of it.
+    const DWORD begin = GetTickCount();
+    while (!markerExists("exit") && GetTickCount() - begin < 60000) {
+        const std::int64_t next = nowNs() + 20000000;
+        while (nowNs() < next) readOne();
+    }
     CloseHandle(h);
-    writeMarker("result", "bytes=" + std::to_string(bytes) + "\nlines=" + std::to_string(lines) + "\n");
+    writeMarker("result", "bytes=" + std::to_string(counted) + "\nlines=" + std::to_string(countedLines) + "\n");
     return 0;
 }
 
