@@ -6,7 +6,8 @@
 // none is on its way, posts one "lines arrived" message to a hidden window of the thread that
 // made the port (the user-interface thread, which owns the list box). That thread applies all
 // that has arrived in one batch, with redraw off, and repaints the list once: soon after a
-// quiet spell, otherwise no more often than every kLogApplyIntervalMs.
+// quiet spell, otherwise no more often than every kLogApplyIntervalMs, and at once when
+// kLogApplyBatchLines wait.
 #pragma once
 
 #include <windows.h>
@@ -20,10 +21,16 @@
 #include "serial/log_rules.h"
 #include "serial/serial_port.h"
 
-// At most this often (ten times a second) does a streaming port apply its lines to the list
-// box and repaint it: faster than anyone reads a scrolling log, and each repaint of the list
-// costs the user-interface thread and the window server far more than its lines.
-inline constexpr DWORD kLogApplyIntervalMs = 100;
+// At most this often (once a second) does a streaming port apply its lines to the list box,
+// unless kLogApplyBatchLines wait. Each apply costs far more than its lines: turning the list's
+// redraw back on repaints its scroll bar, which under Wine takes milliseconds and dozens of
+// round trips to the window server, whether or not anything moved.
+inline constexpr DWORD kLogApplyIntervalMs = 1000;
+// Once this many lines wait, they are applied at once: the list keeps 101, so the
+// user-interface thread still has the time of 37 more lines to take them before the hand-over
+// would push out one that the list never showed. So every decoded line reaches the list, and
+// no batch is longer than the list.
+inline constexpr long kLogApplyBatchLines = 64;
 
 class NmeaPort : public SerialPort, public NmeaDecoder {
 public:
@@ -81,7 +88,8 @@ private:
     // Reader thread: queues the line for the list box.
     void handToLog(const char* text, int length);
     // User-interface thread.
-    void onLinesArrived();
+    // `batchFull`: kLogApplyBatchLines wait, so they are applied now.
+    void onLinesArrived(bool batchFull);
     void applyBatch(HWND list, const LogRing& batch);
     bool onSinkThread() const { return GetCurrentThreadId() == sinkThread; }
 

@@ -91,18 +91,22 @@ int NmeaPort::onLine(const char* text, int length) {
 
 // Overrun: the ring keeps the newest 101 lines and counts the rest, which the list would have
 // removed again before showing them (see LogRing), so a user-interface thread that falls
-// behind costs repaints, never a wrong log. One message at a time is on its way; when the
-// queue refuses it, the next line tries again.
+// behind costs repaints, never a wrong log. One message at a time is on its way, and one more
+// when the batch has just grown to kLogApplyBatchLines. When the queue refuses a message, the
+// next line tries again.
 void NmeaPort::handToLog(const char* text, int length) {
     bool post;
+    bool batchFull;
     {
         ScopedLock hold(logGuard);
-        rings[filling].push(text, length);
-        post = !arrivalPosted;
+        LogRing& ring = rings[filling];
+        ring.push(text, length);
+        batchFull = ring.arrived() == kLogApplyBatchLines;
+        post = !arrivalPosted || batchFull;
         arrivalPosted = true;
     }
     loggedCount.fetch_add(1);
-    if (post && !PostMessage(logSink, kLinesArrived, 0, 0)) {
+    if (post && !PostMessage(logSink, kLinesArrived, batchFull, 0)) {
         ScopedLock hold(logGuard);
         arrivalPosted = false;
     }
@@ -113,7 +117,7 @@ LRESULT CALLBACK NmeaPort::logSinkProcedure(HWND window, UINT message, WPARAM wP
     auto* port = reinterpret_cast<NmeaPort*>(GetWindowLongPtr(window, GWLP_USERDATA));
     switch (message) {
         case kLinesArrived:
-            if (port) port->onLinesArrived();
+            if (port) port->onLinesArrived(wParam != 0);
             return 0;
         case WM_TIMER:
             if (wParam != kApplyTimer) break;
@@ -131,12 +135,24 @@ LRESULT CALLBACK NmeaPort::logSinkProcedure(HWND window, UINT message, WPARAM wP
 
 // The lines are applied from a timer: its message comes only after every posted message and
 // every repaint, so the status view's repaint of a fix never waits behind the log's. After a
-// quiet spell the timer is the shortest there is; while lines stream, the list is repainted
-// at most every kLogApplyIntervalMs, with all that came meanwhile.
-void NmeaPort::onLinesArrived() {
-    if (applyTimerSet) return;
+// quiet spell, or once kLogApplyBatchLines wait, the timer is the shortest there is (set
+// again, it replaces a longer one); while lines stream, the list is repainted at most every
+// kLogApplyIntervalMs, with all that came meanwhile.
+void NmeaPort::onLinesArrived(bool batchFull) {
+    if (batchFull) {
+        bool stillWaiting;
+        {
+            ScopedLock hold(logGuard);
+            stillWaiting = rings[filling].arrived() >= kLogApplyBatchLines;
+        }
+        // Else an apply took those lines meanwhile, and the next line posted its own message.
+        if (!stillWaiting) return;
+    } else if (applyTimerSet) {
+        return;
+    }
     const DWORD since = GetTickCount() - lastApplyTick;
-    const DWORD wait = since >= kLogApplyIntervalMs ? USER_TIMER_MINIMUM : kLogApplyIntervalMs - since;
+    const DWORD wait = batchFull || since >= kLogApplyIntervalMs ? USER_TIMER_MINIMUM
+                                                                 : kLogApplyIntervalMs - since;
     applyTimerSet = SetTimer(logSink, kApplyTimer, wait, nullptr) != 0;
     if (!applyTimerSet) applyPendingLog();
 }

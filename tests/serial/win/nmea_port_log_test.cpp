@@ -154,6 +154,62 @@ TEST_F(NmeaPortLog, BurstOfAThousandLinesWhileBusyLeavesTheNewest101InOrder) {
     EXPECT_EQ(log.topIndex(), shownTop(log.list(), 96));
 }
 
+// Every LB_INSERTSTRING the list box receives, in order, as 8-bit text (the tests log ASCII).
+class InsertRecorder {
+public:
+    explicit InsertRecorder(HWND list) : list_(list) {
+        SetPropW(list_, kSelf, this);
+        previous_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&procedure)));
+    }
+    ~InsertRecorder() {
+        SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+        RemovePropW(list_, kSelf);
+    }
+    std::vector<std::string> inserted;
+
+private:
+    static constexpr const wchar_t* kSelf = L"OrbiskInsertRecorder";
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = static_cast<InsertRecorder*>(GetPropW(window, kSelf));
+        if (message == LB_INSERTSTRING && lParam) {
+            std::string text;
+            for (const wchar_t* c = reinterpret_cast<const wchar_t*>(lParam); *c; ++c)
+                text.push_back(static_cast<char>(*c));
+            self->inserted.push_back(text);
+        }
+        return CallWindowProcW(self->previous_, window, message, wParam, lParam);
+    }
+    HWND list_;
+    WNDPROC previous_ = nullptr;
+};
+
+// A stream of about 250 lines a second, more than the list keeps in the second the port may
+// wait between two applies: the port applies a batch once 64 lines wait, so every line still
+// reaches the list box (were it to wait the whole second, the hand-over would keep only the
+// newest 101 of each second's lines), and the list ends as line-by-line logging leaves it.
+TEST_F(NmeaPortLog, EveryLineOfAFastStreamReachesTheList) {
+    InsertRecorder inserts(log.list());
+    const std::vector<std::string> lines = numberedLines(600);
+    std::atomic<bool> finished{false};
+    std::thread reader([&] {
+        for (const std::string& line : lines) {
+            port.onLine(line.c_str(), static_cast<int>(line.size()));
+            Sleep(4);
+        }
+        finished = true;
+    });
+    const bool ended = winui::pumpDroppingQuit([&] { return finished.load() && !port.logPending(); });
+    reader.join();
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(inserts.inserted.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(inserts.inserted[i], logged(lines[i])) << i;
+    ASSERT_EQ(log.count(), 101);
+    EXPECT_EQ(log.entry(0), logged(lines[499]));
+    EXPECT_EQ(log.entry(100), logged(lines[599]));
+    EXPECT_EQ(log.topIndex(), shownTop(log.list(), 96));
+}
+
 // Entries of others count: after 120 of them the next line trims the list back to 101 and
 // scrolls by the count it read, 120, minus 5.
 TEST_F(NmeaPortLog, ForeignEntriesAreTrimmedBackTo101ByTheNextLine) {
