@@ -27,6 +27,10 @@ void bringForward(HWND running) {
 
 }  // namespace
 
+MainFrame::~MainFrame() {
+    if (window && IsWindow(window)) DestroyWindow(window);
+}
+
 bool MainFrame::initInstance(HINSTANCE instance, LPSTR, int showCommand) {
     theInstance = instance;
     char className[kNameCapacity] = {};
@@ -113,18 +117,7 @@ void MainFrame::onCreate() {
     statusPanel.activate(1);
 }
 
-// The panels go first: the status panel's record belongs to the engine's port, and the setup
-// panel's command writer uses the port's device.
-void MainFrame::onDestroy() {
-    if (setupPanel.window) DestroyWindow(setupPanel.window);
-    setupPanel.window = nullptr;
-    if (statusPanel.window) DestroyWindow(statusPanel.window);
-    statusPanel.window = nullptr;
-    if (theEngine && theEngine->isOpen()) theEngine->close();
-    delete theEngine;
-    theEngine = nullptr;
-    PostQuitMessage(0);
-}
+void MainFrame::onDestroy() { endFrame({&setupPanel, &statusPanel}); }
 
 void MainFrame::onCommand(int id) {
     switch (id) {

@@ -27,7 +27,8 @@ inline constexpr int kStatusPanelTopOffset = 15;
 class MainFrame : public WindowBase {
 public:
     MainFrame() = default;
-    ~MainFrame() override = default;
+    // Destroys a window still left (the program's own end destroys it first).
+    ~MainFrame() override;
 
     MainFrame(const MainFrame&) = delete;
     MainFrame& operator=(const MainFrame&) = delete;

@@ -122,18 +122,7 @@ LRESULT MainFrame::onCreate() {
     return 0;
 }
 
-void MainFrame::onDestroy() {
-    // The panels go before the engine: the status panel leaves the engine's listeners and its
-    // renderer lets go of the engine's fix, and the setup panel stops its command writer.
-    DestroyWindow(setupPanel.window);
-    setupPanel.window = nullptr;
-    DestroyWindow(statusPanel.window);
-    statusPanel.window = nullptr;
-    if (theEngine && theEngine->isOpen()) theEngine->close();
-    delete theEngine;
-    theEngine = nullptr;
-    PostQuitMessage(0);
-}
+void MainFrame::onDestroy() { endFrame({&setupPanel, &statusPanel}); }
 
 void MainFrame::onPaint() {
     PAINTSTRUCT ps;

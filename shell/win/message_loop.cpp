@@ -1,5 +1,9 @@
 #include "shell/win/message_loop.h"
 
+#include "engine/gps_engine.h"
+#include "shell/win/module_values.h"
+#include "shell/win/window_base.h"
+
 int runMessageLoop(HWND frame, HACCEL accelerators, HWND onlyFor) {
     MSG message = {};
     for (;;) {
@@ -10,4 +14,15 @@ int runMessageLoop(HWND frame, HACCEL accelerators, HWND onlyFor) {
         TranslateMessage(&message);
         DispatchMessage(&message);
     }
+}
+
+void endFrame(std::initializer_list<WindowBase*> panels) {
+    for (WindowBase* panel : panels) {
+        if (panel->window) DestroyWindow(panel->window);
+        panel->window = nullptr;
+    }
+    if (theEngine && theEngine->isOpen()) theEngine->close();
+    delete theEngine;
+    theEngine = nullptr;
+    PostQuitMessage(0);
 }

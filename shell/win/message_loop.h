@@ -1,7 +1,11 @@
-// The message loop both programs run once their frame is up.
+// The message loop both programs run once their frame is up, and the frame's end that ends it.
 #pragma once
 
 #include <windows.h>
+
+#include <initializer_list>
+
+class WindowBase;
 
 // Serves the thread's messages until the quit message and returns its exit code. The
 // accelerators are the frame's: their commands go to `frame` wherever the keystroke was
@@ -12,3 +16,10 @@
 // `onlyFor` narrows the loop to one window's messages, as GetMessage's window filter does; the
 // programs pass none.
 int runMessageLoop(HWND frame, HACCEL accelerators, HWND onlyFor = nullptr);
+
+// Either frame's WM_DESTROY. The panels' windows go first, in the order given, each cleared
+// once destroyed: the status panel's record belongs to the engine's port, and the setup
+// panel's command writer uses the port's device. Then the engine is closed when it is open
+// and deleted, and the loop is told to end with exit code 0. A panel without a window is
+// passed over.
+void endFrame(std::initializer_list<WindowBase*> panels);

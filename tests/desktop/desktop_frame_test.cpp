@@ -185,4 +185,22 @@ TEST_F(DesktopFrame, FileExitWhileOpenDestroysThePanelsBeforeTheEngineCloses) {
     EXPECT_EQ(SimControl::status("COM" + std::to_string(kReceiverPort), "open"), "0");
 }
 
+// The frame object going while its window is still up (its loop ended by a quit message from
+// elsewhere): the window goes with it, and the panels and the engine end as at File, Exit.
+TEST_F(DesktopFrame, AFrameThatGoesWithItsWindowUpEndsItAsExitWould) {
+    openOnReceiver();
+    HWND window = frame->window, setup = frame->setupPanel.window, status = frame->statusPanel.window;
+    seen.clear();
+    frame.reset();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(IsWindow(setup));
+    EXPECT_FALSE(IsWindow(status));
+    EXPECT_EQ(theEngine, nullptr);
+    pumpCountingQuitFor(50);
+    const winui::QuitTally quits = winui::takeQuitMessages();
+    EXPECT_GE(quits.count, 1);
+    EXPECT_EQ(quits.lastCode, 0);
+    EXPECT_EQ(SimControl::status("COM" + std::to_string(kReceiverPort), "open"), "0");
+}
+
 }  // namespace
