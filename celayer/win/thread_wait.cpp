@@ -1,7 +1,7 @@
 #include "celayer/win/thread_wait.h"
 
-bool waitForThreadServingMessages(HANDLE thread, DWORD timeoutMs) {
-    if (!thread) return false;
+ServedWait waitForObjectServingMessages(HANDLE object, DWORD timeoutMs) {
+    if (!object) return ServedWait::Failed;
     const DWORD start = GetTickCount();
     for (;;) {
         // PeekMessage delivers every pending sent message before it looks at the queue. It
@@ -15,8 +15,13 @@ bool waitForThreadServingMessages(HANDLE thread, DWORD timeoutMs) {
             const DWORD spent = GetTickCount() - start;
             left = spent >= timeoutMs ? 0 : timeoutMs - spent;
         }
-        const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, left, QS_SENDMESSAGE);
-        if (woken == WAIT_OBJECT_0) return true;
-        if (woken != WAIT_OBJECT_0 + 1) return false;
+        const DWORD woken = MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE);
+        if (woken == WAIT_OBJECT_0) return ServedWait::Signalled;
+        if (woken == WAIT_TIMEOUT) return ServedWait::TimedOut;
+        if (woken != WAIT_OBJECT_0 + 1) return ServedWait::Failed;
     }
+}
+
+bool waitForThreadServingMessages(HANDLE thread, DWORD timeoutMs) {
+    return waitForObjectServingMessages(thread, timeoutMs) == ServedWait::Signalled;
 }

@@ -3,6 +3,7 @@
 #include "base/variant.h"
 #include "celayer/win/ce_colors.h"
 #include "celayer/win/platform.h"
+#include "celayer/win/thread_wait.h"
 #include "shell/win/gdi_text.h"
 #include "shell/win/module_values.h"
 
@@ -171,16 +172,13 @@ bool ScanDialog::openPort() { return port.open() == 1; }
 ProbeWait ScanDialog::waitForFix(unsigned milliseconds) {
     HANDLE event = detectEvent.load();
     if (!event) return ProbeWait::Failed;
-    const DWORD started = GetTickCount();
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - started;
-        const DWORD remaining = elapsed < milliseconds ? milliseconds - elapsed : 0;
-        const DWORD woken = MsgWaitForMultipleObjects(1, &event, FALSE, remaining, QS_SENDMESSAGE);
-        if (woken == WAIT_OBJECT_0) return ProbeWait::Signalled;
-        if (woken == WAIT_TIMEOUT) return ProbeWait::TimedOut;
-        if (woken != WAIT_OBJECT_0 + 1) return ProbeWait::Failed;
-        MSG pending;
-        PeekMessage(&pending, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    switch (waitForObjectServingMessages(event, milliseconds)) {
+        case ServedWait::Signalled:
+            return ProbeWait::Signalled;
+        case ServedWait::TimedOut:
+            return ProbeWait::TimedOut;
+        default:
+            return ProbeWait::Failed;
     }
 }
 

@@ -75,6 +75,35 @@ TEST(ThreadWait, ServesASendThatWasPendingAndSeenBeforeTheWait) {
 
 TEST(ThreadWait, RefusesANullHandle) { EXPECT_FALSE(waitForThreadServingMessages(nullptr)); }
 
+// An event set by a thread that first sends to a window of the waiting thread (as the scan's
+// probe port does before it signals a fix): the send is served and the wait tells the three
+// ends apart.
+TEST(ThreadWait, AnEventWaitServesSendsAndTellsSignalledFromTimedOutAndFailed) {
+    EXPECT_EQ(waitForObjectServingMessages(nullptr, 100), ServedWait::Failed);
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(waitForObjectServingMessages(event, 50), ServedWait::TimedOut);
+
+    ui::LogList log;
+    struct Signaller {
+        HWND list;
+        HANDLE event;
+        static DWORD WINAPI run(void* p) {
+            auto* s = static_cast<Signaller*>(p);
+            SendMessage(s->list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TEXT("line")));
+            SetEvent(s->event);
+            return 0;
+        }
+    } signaller{log.list(), event};
+    HANDLE thread = CreateThread(nullptr, 0, &Signaller::run, &signaller, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(waitForObjectServingMessages(event, 5000), ServedWait::Signalled);
+    EXPECT_EQ(log.count(), 1);
+    EXPECT_TRUE(waitForThreadServingMessages(thread, 5000));
+    CloseHandle(thread);
+    CloseHandle(event);
+}
+
 // A bounded wait gives up on a thread that runs on, still serving what is sent meanwhile.
 TEST(ThreadWait, ABoundedWaitReturnsFalseWhileTheThreadRunsOn) {
     ui::LogList log;
