@@ -189,7 +189,8 @@ TEST_F(DesktopFrame, FileExitWhileOpenDestroysThePanelsBeforeTheEngineCloses) {
 // elsewhere): the window goes with it, and the panels and the engine end as at File, Exit.
 TEST_F(DesktopFrame, AFrameThatGoesWithItsWindowUpEndsItAsExitWould) {
     openOnReceiver();
-    HWND window = frame->window, setup = frame->setupPanel.window, status = frame->statusPanel.window;
+    HWND window = frame->window;
+    HWND setup = frame->setupPanel.window, status = frame->statusPanel.window;
     seen.clear();
     frame.reset();
     EXPECT_FALSE(IsWindow(window));

@@ -105,6 +105,15 @@ int threadsOf(DWORD processId) {
 
 int threadsInProcess() { return threadsOf(GetCurrentProcessId()); }
 
+double threadCpuMs(HANDLE thread) {
+    FILETIME created, ended, kernel, user;
+    if (!GetThreadTimes(thread, &created, &ended, &kernel, &user)) return -1;
+    auto ms = [](const FILETIME& t) {
+        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+    };
+    return ms(kernel) + ms(user);
+}
+
 namespace {
 
 std::string narrow(const wchar_t* wide) {

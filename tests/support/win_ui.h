@@ -50,6 +50,9 @@ double nowMs();
 // Threads of a process right now (CreateToolhelp32Snapshot); -1 when they cannot be listed.
 int threadsOf(DWORD processId);
 int threadsInProcess();
+// Processor time a thread has used so far (kernel and user), in milliseconds; -1 when the
+// platform gives no thread times.
+double threadCpuMs(HANDLE thread);
 
 // What a window shows, each character cut to 8 bits (the tests show ASCII only). They ask by
 // message (WM_GETTEXT rather than GetWindowText, which does not ask other threads' windows),

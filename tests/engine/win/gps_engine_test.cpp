@@ -24,6 +24,7 @@
 #include "serial/nmea_port.h"
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/support/captures.h"
+#include "tests/support/port_names.h"
 #include "tests/support/sim_control.h"
 #include "tests/support/win_ui.h"
 
@@ -81,13 +82,9 @@ long kib(SIZE_T bytes) { return static_cast<long>(bytes / 1024); }
 
 constexpr const char* kPort = "COM3";
 
-std::basic_string<PortNameChar> portName(const char* ascii) {
-    std::basic_string<PortNameChar> name;
-    for (const char* c = ascii; *c; ++c) name.push_back(static_cast<PortNameChar>(*c));
-    return name;
-}
+using testports::portNameOf;
 
-const std::basic_string<PortNameChar> kPortName = portName("COM3:");
+const std::basic_string<PortNameChar> kPortName = portNameOf("COM3:");
 
 struct Grid {
     std::int32_t easting;

@@ -11,15 +11,12 @@
 #include "serial/command_writer.h"
 #include "serial/serial_port.h"
 #include "tests/serial/win/ui_helpers.h"
+#include "tests/support/port_names.h"
 #include "tests/support/sim_control.h"
 
 namespace {
 
-std::basic_string<PortNameChar> nameOf(const char* ascii) {
-    std::basic_string<PortNameChar> name;
-    for (; *ascii; ++ascii) name.push_back(static_cast<PortNameChar>(*ascii));
-    return name;
-}
+using testports::portNameOf;
 
 // What the setup panel's completion callback does: log through a synchronous message to a
 // list box of the UI thread, then stop the writer from the writer thread.
@@ -43,16 +40,6 @@ struct Panel {
         return 0;
     }
 };
-
-// Processor time a thread has used so far, in milliseconds.
-double cpuMs(HANDLE thread) {
-    FILETIME created, ended, kernel, user;
-    if (!GetThreadTimes(thread, &created, &ended, &kernel, &user)) return -1;
-    auto ms = [](const FILETIME& t) {
-        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
-    };
-    return ms(kernel) + ms(user);
-}
 
 // A port that only holds the device open; nothing here needs the received lines.
 struct QuietPort : SerialPort {
@@ -107,10 +94,11 @@ TEST(CommandWriter, AFailingWriteIsRetriedWithoutHoldingACore) {
     writer.appendString("$PSRF101*", 1);
     ASSERT_EQ(writer.start(refuses), 1);
     winui::pumpDroppingQuitFor(100);
-    const double cpuBefore = cpuMs(writer.writerThread.handle());
+    const double cpuBefore = ui::threadCpuMs(writer.writerThread.handle());
     const double start = ui::nowMs();
     winui::pumpDroppingQuitFor(1000);
-    const double share = (cpuMs(writer.writerThread.handle()) - cpuBefore) / (ui::nowMs() - start);
+    const double share =
+        (ui::threadCpuMs(writer.writerThread.handle()) - cpuBefore) / (ui::nowMs() - start);
     std::printf("writer retrying a failing write: %.1f %% of a core\n", 100 * share);
     RecordProperty("failing_write_core_percent", std::to_string(100 * share));
     EXPECT_GE(cpuBefore, 0) << "no thread times";
@@ -126,7 +114,7 @@ protected:
         SKIP_WITHOUT_BED();
         ASSERT_TRUE(SimControl::reset());
         ASSERT_NE(log.list(), nullptr);
-        port.setPortName(nameOf("COM9:").c_str());
+        port.setPortName(portNameOf("COM9:").c_str());
         ASSERT_EQ(port.open(), 1);
         panel.writer = &writer;
         panel.list = log.list();
@@ -246,7 +234,8 @@ TEST_F(CommandWriterOnBed, AStartFromTheCompletionCallbackIsRefused) {
         << "the start from the callback did not return";
     EXPECT_EQ(restarter.restart.load(), 0);
     EXPECT_EQ(writer.busy.load(), 0);
-    EXPECT_TRUE(winui::pumpDroppingQuit([&] { return ui::threadsInProcess() == threadsBefore; }, 5000));
+    EXPECT_TRUE(
+        winui::pumpDroppingQuit([&] { return ui::threadsInProcess() == threadsBefore; }, 5000));
     ASSERT_TRUE(SimControl::waitForReceivedBytes("COM9", 14));
     EXPECT_EQ(SimControl::received("COM9"), "$PSRF108,01*03") << "the command went out once";
     // The writer is free for the next command from the owner's thread.

@@ -12,15 +12,12 @@
 #include "serial/nmea_port.h"
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/serial/win/ui_helpers.h"
+#include "tests/support/port_names.h"
 #include "tests/support/sim_control.h"
 
 namespace {
 
-std::basic_string<PortNameChar> nameOf(const char* ascii) {
-    std::basic_string<PortNameChar> name;
-    for (; *ascii; ++ascii) name.push_back(static_cast<PortNameChar>(*ascii));
-    return name;
-}
+using testports::portNameOf;
 
 std::string logged(const std::string& line) { return line.substr(0, line.find('*')); }
 
@@ -64,7 +61,7 @@ TEST_F(NmeaPortOnBed, ReceivedCycleIsLoggedAndAnnouncedAsTheProgramDoes) {
     NmeaPort port;
     Announcements announced;
     announced.port = &port;
-    port.setPortName(nameOf("COM5:").c_str());
+    port.setPortName(portNameOf("COM5:").c_str());
     ASSERT_EQ(port.open(), 1);
     port.logWindow = log.list();
     port.setFixCallback(&Announcements::onFix, &announced);
@@ -89,7 +86,7 @@ TEST_F(NmeaPortOnBed, CloseWhileStreamingEndsTheReaderAndTheSameObjectReopens) {
     ASSERT_TRUE(SimControl::commandOk("port COM6 scenario rate=4800 fast"));
     NmeaPort port;
     Announcements announced;
-    port.setPortName(nameOf("COM6:").c_str());
+    port.setPortName(portNameOf("COM6:").c_str());
     port.setFixCallback(&Announcements::onFix, &announced);
     double worst = 0, total = 0;
     const int rounds = 5;
@@ -137,7 +134,7 @@ TEST_F(NmeaPortOnBed, CloseFromTheFixCallbackEndsTheReaderByItself) {
     };
     auto* port = new NmeaPort;
     Closer closer{port};
-    port->setPortName(nameOf("COM7:").c_str());
+    port->setPortName(portNameOf("COM7:").c_str());
     port->setFixCallback(&Closer::onFix, &closer);
     ASSERT_EQ(port->open(), 1);
     ASSERT_TRUE(winui::pumpDroppingQuit([&] { return closer.calls.load() > 0; }));
@@ -161,7 +158,7 @@ TEST_F(NmeaPortOnBed, TwoHundredOpenCloseCyclesWhileStreamingLeaveNoThread) {
     ASSERT_TRUE(SimControl::commandOk("port COM8 scenario rate=115200 fast"));
     NmeaPort port;
     Announcements announced;
-    port.setPortName(nameOf("COM8:").c_str());
+    port.setPortName(portNameOf("COM8:").c_str());
     port.baudRate = 115200;
     port.setFixCallback(&Announcements::onFix, &announced);
     double worst = 0, total = 0;

@@ -13,6 +13,7 @@
 #include "serial/baud_rate.h"
 #include "serial/serial_port.h"
 #include "tests/serial/win/ui_helpers.h"
+#include "tests/support/port_names.h"
 #include "tests/support/sim_control.h"
 
 namespace {
@@ -43,21 +44,7 @@ struct RecordingPort : SerialPort {
     }
 };
 
-// Processor time a thread has used so far, in milliseconds.
-double cpuMs(HANDLE thread) {
-    FILETIME created, ended, kernel, user;
-    if (!GetThreadTimes(thread, &created, &ended, &kernel, &user)) return -1;
-    auto ms = [](const FILETIME& t) {
-        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
-    };
-    return ms(kernel) + ms(user);
-}
-
-std::basic_string<PortNameChar> nameOf(const char* ascii) {
-    std::basic_string<PortNameChar> name;
-    for (; *ascii; ++ascii) name.push_back(static_cast<PortNameChar>(*ascii));
-    return name;
-}
+using testports::portNameOf;
 
 class SerialPortOnBed : public ::testing::Test {
 protected:
@@ -71,7 +58,7 @@ protected:
 
 TEST_F(SerialPortOnBed, LinesAreDeliveredAsCutAndOnlyWhenTheyStartWithDollar) {
     RecordingPort port;
-    port.setPortName(nameOf("COM3:").c_str());
+    port.setPortName(portNameOf("COM3:").c_str());
     ASSERT_EQ(port.open(), 1);
     EXPECT_EQ(port.isOpen.load(), 1);
 
@@ -103,7 +90,7 @@ TEST_F(SerialPortOnBed, PortsThatDoNotExistFailToOpenAndStartNoThread) {
                  {"NOSUCHDEV", "no such device"}};
     for (const Case& c : cases) {
         RecordingPort port;
-        EXPECT_EQ(port.setPortName(nameOf(c.name).c_str()), 1);
+        EXPECT_EQ(port.setPortName(portNameOf(c.name).c_str()), 1);
         EXPECT_EQ(port.open(), 0) << c.name << ": " << c.why;
         EXPECT_EQ(port.isOpen.load(), 0) << c.name;
         EXPECT_EQ(port.handle, nullptr) << c.name;
@@ -115,12 +102,12 @@ TEST_F(SerialPortOnBed, PortsThatDoNotExistFailToOpenAndStartNoThread) {
 
 TEST_F(SerialPortOnBed, NameThatDoesNotFitIsRefusedAndTheNextOpenFails) {
     RecordingPort port;
-    std::basic_string<PortNameChar> tooLong = nameOf(kPocketPc ? "COM3:xxxxx" : "COM3:xxxxxxx");
+    std::basic_string<PortNameChar> tooLong = portNameOf(kPocketPc ? "COM3:xxxxx" : "COM3:xxxxxxx");
     ASSERT_EQ(tooLong.size(), static_cast<size_t>(kPortNameCapacity));
     EXPECT_EQ(port.setPortName(tooLong.c_str()), 0);
     EXPECT_EQ(port.open(), 0);
     EXPECT_EQ(port.isOpen.load(), 0);
-    EXPECT_EQ(port.setPortName(nameOf("COM3:").c_str()), 1);
+    EXPECT_EQ(port.setPortName(portNameOf("COM3:").c_str()), 1);
     EXPECT_EQ(port.open(), 1);
     EXPECT_EQ(port.close(), 1);
 }
@@ -129,14 +116,14 @@ TEST_F(SerialPortOnBed, EmptyNameKeepsCom1) {
     RecordingPort port;
     const PortNameChar empty[1] = {0};
     EXPECT_EQ(port.setPortName(empty), 0);
-    EXPECT_EQ(std::basic_string<PortNameChar>(port.portName), nameOf("COM1:"));
+    EXPECT_EQ(std::basic_string<PortNameChar>(port.portName), portNameOf("COM1:"));
     EXPECT_EQ(port.open(), 1);
     port.close();
 }
 
 TEST_F(SerialPortOnBed, OpenOnAnOpenPortIsRefusedAndChangesNothing) {
     RecordingPort port;
-    port.setPortName(nameOf("COM3:").c_str());
+    port.setPortName(portNameOf("COM3:").c_str());
     ASSERT_EQ(port.open(), 1);
     HANDLE device = port.handle;
     HANDLE thread = port.readerThread.handle();
@@ -156,7 +143,7 @@ TEST_F(SerialPortOnBed, AppliesTheBitRateTable) {
                             19200, 38400, 56000, 57600, 115200, 12800, 25600, 31250};
     for (int requested : requests) {
         RecordingPort port;
-        port.setPortName(nameOf("COM3:").c_str());
+        port.setPortName(portNameOf("COM3:").c_str());
         port.baudRate = requested;
         ASSERT_EQ(port.open(), 1) << requested;
         DCB settings = {};
@@ -183,7 +170,7 @@ TEST_F(SerialPortOnBed, AppliesTheBitRateTable) {
 
 TEST_F(SerialPortOnBed, ReaderThreadRunsAtTheProgramsPriority) {
     RecordingPort port;
-    port.setPortName(nameOf("COM3:").c_str());
+    port.setPortName(portNameOf("COM3:").c_str());
     ASSERT_EQ(port.open(), 1);
     ASSERT_NE(port.readerThread.handle(), nullptr);
     EXPECT_EQ(GetThreadPriority(port.readerThread.handle()),
@@ -193,7 +180,7 @@ TEST_F(SerialPortOnBed, ReaderThreadRunsAtTheProgramsPriority) {
 
 TEST_F(SerialPortOnBed, TimeOutsAreTheProgramsOwn) {
     RecordingPort port;
-    port.setPortName(nameOf("COM3:").c_str());
+    port.setPortName(portNameOf("COM3:").c_str());
     ASSERT_EQ(port.open(), 1);
     COMMTIMEOUTS t = {};
     ASSERT_TRUE(GetCommTimeouts(port.handle, &t));
@@ -221,7 +208,7 @@ TEST_F(SerialPortOnBed, TimeOutsAreTheProgramsOwn) {
 // (desktop: within one read time-out; Pocket PC: at once, through the stand-in's release).
 TEST_F(SerialPortOnBed, CloseOfAnIdlePortEndsTheReaderPromptly) {
     RecordingPort port;
-    port.setPortName(nameOf("COM3:").c_str());
+    port.setPortName(portNameOf("COM3:").c_str());
     double worst = 0, total = 0;
     const int rounds = 10;
     for (int i = 0; i < rounds; ++i) {
@@ -246,16 +233,17 @@ TEST_F(SerialPortOnBed, CloseOfAnIdlePortEndsTheReaderPromptly) {
 TEST_F(SerialPortOnBed, AVanishedReceiverKeepsTheReaderTryingWithoutHoldingACore) {
     ASSERT_TRUE(SimControl::commandOk("port COM3 scenario rate=4800"));
     RecordingPort port;
-    port.setPortName(nameOf("COM3:").c_str());
+    port.setPortName(portNameOf("COM3:").c_str());
     ASSERT_EQ(port.open(), 1);
     ASSERT_TRUE(winui::pumpDroppingQuit([&] { return port.count() > 0; }, 5000));
     ASSERT_TRUE(SimControl::commandOk("vanish COM3"));
     winui::pumpDroppingQuitFor(300);
 
-    const double cpuBefore = cpuMs(port.readerThread.handle());
+    const double cpuBefore = ui::threadCpuMs(port.readerThread.handle());
     const double start = ui::nowMs();
     winui::pumpDroppingQuitFor(1000);
-    const double share = (cpuMs(port.readerThread.handle()) - cpuBefore) / (ui::nowMs() - start);
+    const double share =
+        (ui::threadCpuMs(port.readerThread.handle()) - cpuBefore) / (ui::nowMs() - start);
     std::printf("reader on a vanished device: %.1f %% of a core\n", 100 * share);
     RecordProperty("vanished_reader_core_percent", std::to_string(100 * share));
     EXPECT_GE(cpuBefore, 0) << "no thread times";

@@ -11,6 +11,7 @@
 namespace ui {
 
 using winui::nowMs;
+using winui::threadCpuMs;
 using winui::threadsInProcess;
 
 // A top-level frame (not shown) with an unsorted LISTBOX child, owned by the calling thread.

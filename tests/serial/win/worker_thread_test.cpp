@@ -13,7 +13,8 @@ namespace {
 // The program runs its workers at Windows CE priority 4 (below normal) on Pocket PC, which
 // Win32 calls THREAD_PRIORITY_BELOW_NORMAL; the desktop program leaves them at normal.
 constexpr int kCeBelowNormal = 4;
-constexpr int kExpectedWin32Priority = kPocketPc ? THREAD_PRIORITY_BELOW_NORMAL : THREAD_PRIORITY_NORMAL;
+constexpr int kExpectedWin32Priority =
+    kPocketPc ? THREAD_PRIORITY_BELOW_NORMAL : THREAD_PRIORITY_NORMAL;
 
 // What a worker saw of itself at its first instruction.
 struct FirstLook {

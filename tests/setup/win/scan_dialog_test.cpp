@@ -25,6 +25,7 @@
 #include "shell/win/module_values.h"
 #include "tests/display/win/gdi_pixels.h"
 #include "tests/setup/win/setup_ui.h"
+#include "tests/support/port_names.h"
 #include "tests/support/sim_control.h"
 
 namespace {
@@ -85,11 +86,7 @@ public:
     double completedAtMs = 0;
 };
 
-std::basic_string<PortNameChar> portName(const char* ascii) {
-    std::basic_string<PortNameChar> name;
-    for (; *ascii; ++ascii) name.push_back(static_cast<PortNameChar>(*ascii));
-    return name;
-}
+using testports::portNameOf;
 
 // The scan dialog's template as built into the program: read in the classic layout.
 struct ScanTemplate {
@@ -276,7 +273,7 @@ TEST_F(ScanOnBed, APortAlreadyHeldOpenIsListedAsOpenFailed) {
     mapPorts({{1, "scenario rate=4800"}});
     GpsEngine engine;
     theEngine = &engine;
-    ASSERT_EQ(engine.open(portName("COM1:").c_str(), 4800, 0), 1);
+    ASSERT_EQ(engine.open(portNameOf("COM1:").c_str(), 4800, 0), 1);
     ASSERT_TRUE(SimControl::commandOk("port COM1 absent"));
     run(4800);
     EXPECT_TRUE(engine.isOpen());
