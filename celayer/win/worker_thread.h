@@ -28,9 +28,9 @@ public:
     // Waits for the held thread to end, serving the messages sent to the calling thread
     // meanwhile (the thread may be inside a SendMessage to one of its windows), and then lets
     // go of it. False when the time-out passed first, which keeps it held (or when the wait
-    // failed, which lets go of it all the same when it was endless). On the held
-    // thread itself it returns false at once and keeps it: a thread cannot wait for itself,
-    // so the wait is left to a later join from another thread or to release.
+    // failed, which lets go of it all the same when it was endless). On the held thread
+    // itself it returns false at once and keeps it: a thread cannot wait for itself, so the
+    // wait is left to a later join from another thread or to release.
     bool join(DWORD timeoutMs = INFINITE);
     // Lets go of the held thread without waiting: it runs on to its end by itself.
     void release();
