@@ -21,9 +21,13 @@ inline int toWindowText(const char* text, int length, char* out, int capacity) {
     return n;
 }
 
+// The text is cut where the 8-bit form cuts it, before converting: one byte never makes more
+// than one UTF-16 unit, so what is left always fits (a text longer than the room would make
+// the conversion fail and leave nothing).
 inline int toWindowText(const char* text, int length, wchar_t* out, int capacity) {
     if (capacity <= 0) return 0;
     int n = 0;
+    if (length > capacity - 1) length = capacity - 1;
     if (length > 0) n = MultiByteToWideChar(CP_ACP, 0, text, length, out, capacity - 1);
     if (n < 0) n = 0;
     out[n] = L'\0';

@@ -55,7 +55,7 @@ TEST(Fonts, SemiboldSystemFontIsTheSystemFontAtWeight600) {
     DeleteObject(font);
 }
 
-TEST(WindowTexts, NullIsEmptyAndTheLongestTextFitsWithZerosBehind) {
+TEST(WindowTexts, NullIsEmptyTheLongestTextFitsAndALongerOneIsCut) {
     const WindowText none(nullptr);
     for (TCHAR unit : none.units) EXPECT_EQ(unit, 0);
 
@@ -68,6 +68,16 @@ TEST(WindowTexts, NullIsEmptyAndTheLongestTextFitsWithZerosBehind) {
     const WindowText full(longest.c_str());
     EXPECT_EQ(std::basic_string<TCHAR>(full.units), std::basic_string<TCHAR>(99, TEXT('x')));
     EXPECT_EQ(full.units[99], 0);
+
+    // A longer one is cut to the 99 that fit, in both programs' characters.
+    const std::string tooLong = std::string(99, 'y') + std::string(51, 'z');
+    const WindowText cut(tooLong.c_str());
+    EXPECT_EQ(std::basic_string<TCHAR>(cut.units), std::basic_string<TCHAR>(99, TEXT('y')));
+
+    TCHAR room[8];
+    EXPECT_EQ(toWindowText("$GPGGA,0", 8, room, 8), 7);
+    EXPECT_EQ(std::basic_string<TCHAR>(room), std::basic_string<TCHAR>(TEXT("$GPGGA,")));
+    EXPECT_EQ(toWindowText("$GPGGA", 6, room, 0), 0);
 }
 
 }  // namespace
