@@ -10,21 +10,33 @@
 #include "base/variant.h"
 #include "serial/port_name.h"
 
-// The desktop scans COM1 to COM10, Pocket PC COM1 to COM11.
-inline constexpr int kScanPortCount = kPocketPc ? 11 : 10;
+// What the two programs' scans do differently, side by side.
+struct ScanVariant {
+    int portCount;  // COM1 to COM(portCount)
+    // Each step posted as soon as the one before has ended; otherwise every step, the
+    // completing one included, follows a timer of kStepDelayMs.
+    bool stepsBackToBack;
+    const char* completedLine;
+    const char* finishedStatus;
+    const char* probingStatus;  // the bit rate and the port number
+};
+inline constexpr ScanVariant kDesktopScan = {10, false, "Scan completed.", "Scanning finished",
+                                             "Baudrate %d Scanning COM%d..."};
+inline constexpr ScanVariant kPocketScan = {11, true, "Scan completed!", "Scanning finished!",
+                                            "Baudrate %d ScanningCOM%d..."};
+inline constexpr ScanVariant kScan = kPocketPc ? kPocketScan : kDesktopScan;
+
+inline constexpr int kScanPortCount = kScan.portCount;
+inline constexpr bool kStepsBackToBack = kScan.stepsBackToBack;
 inline constexpr unsigned kProbeWaitMs = 5000;
-// Pocket PC posts each step as soon as the one before has ended; on the desktop every step,
-// the completing one included, follows a timer of kStepDelayMs.
-inline constexpr bool kStepsBackToBack = kPocketPc;
 inline constexpr unsigned kStepDelayMs = 500;
 
 inline constexpr const char* kFoundLine = "Scan COM%d...Found GPS!";
 inline constexpr const char* kNoneLine = "Scan COM%d...(None)";
 inline constexpr const char* kOpenFailedLine = "Scan COM%d...(Open failed)";
-inline constexpr const char* kCompletedLine = kPocketPc ? "Scan completed!" : "Scan completed.";
-inline constexpr const char* kFinishedStatus = kPocketPc ? "Scanning finished!" : "Scanning finished";
-inline constexpr const char* kProbingStatus =
-    kPocketPc ? "Baudrate %d ScanningCOM%d..." : "Baudrate %d Scanning COM%d...";
+inline constexpr const char* kCompletedLine = kScan.completedLine;
+inline constexpr const char* kFinishedStatus = kScan.finishedStatus;
+inline constexpr const char* kProbingStatus = kScan.probingStatus;
 
 enum class ProbeWait { Signalled, TimedOut, Failed };
 
