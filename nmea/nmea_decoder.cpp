@@ -2,13 +2,23 @@
 
 #include <string_view>
 
+#if ORBISK_POCKETPC
+// RMC is taken only while the satellite table is a complete cycle.
+bool NmeaDecoder::takeRmc() { return cycleComplete == 1; }
+
+void NmeaDecoder::countNonRmc() {}
+#else
+bool NmeaDecoder::takeRmc() {
+    sentencesSinceRmc = 0;
+    return true;
+}
+
 void NmeaDecoder::countNonRmc() {
-#if !ORBISK_POCKETPC
     // Held at 255 rather than wrapping: a receiver that never sends RMC must not look, every
     // 256th sentence, as if one had just arrived.
     if (sentencesSinceRmc < 255) ++sentencesSinceRmc;
-#endif
 }
+#endif
 
 int NmeaDecoder::decode(const char* line, int lineLength, GpsFix* fix) {
     // Loading empties the sentence of the previous line before it splits this one. A line it
@@ -19,12 +29,7 @@ int NmeaDecoder::decode(const char* line, int lineLength, GpsFix* fix) {
     const std::string_view name = sentence.fieldView(0);
 
     if (name == "GPRMC") {
-#if ORBISK_POCKETPC
-        // RMC is taken only while the satellite table is a complete cycle.
-        if (cycleComplete != 1) return 0;
-#else
-        sentencesSinceRmc = 0;
-#endif
+        if (!takeRmc()) return 0;
         RmcParser::setSentence(&sentence);
         return RmcParser::parse(fix);
     }

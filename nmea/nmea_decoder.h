@@ -27,5 +27,8 @@ public:
     NmeaSentence sentence;
 
 private:
+    // The two programs' own bookkeeping: whether an RMC is decoded (its count of sentences
+    // since the last one cleared on the desktop), and the count of the others.
+    bool takeRmc();
     void countNonRmc();
 };
