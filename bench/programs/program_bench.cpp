@@ -271,7 +271,7 @@ struct Controls {
     int portList, baudList, log, openButton, exitCommand;
 };
 constexpr Controls kDesktopControls = {IDC_DESKTOP_PORT_LIST, IDC_DESKTOP_BAUD_LIST,
-                                       IDC_DESKTOP_LOG, 0, IDM_DESKTOP_EXIT};
+                                       IDC_DESKTOP_LOG, IDC_DESKTOP_OPEN_CLOSE, IDM_DESKTOP_EXIT};
 constexpr Controls kPocketControls = {IDC_POCKET_PORT_LIST, IDC_POCKET_BAUD_LIST, IDC_POCKET_LOG,
                                       IDC_POCKET_OPEN_CLOSE, IDM_POCKET_EXIT};
 constexpr int kPocketTabs = IDC_POCKET_TABS;
@@ -328,7 +328,7 @@ public:
         if (!choose(GetDlgItem(setup, controls().portList), port)) return false;
         if (!choose(GetDlgItem(setup, controls().baudList), rate)) return false;
         Sleep(200);
-        HWND button = openButton();
+        HWND button = GetDlgItem(setup, controls().openButton);
         if (!button) return false;
         PostMessageA(button, BM_CLICK, 0, 0);
         if (!waitFor(10000, [&] { return textOf(button) == "Close GPS"; })) return false;
@@ -376,14 +376,6 @@ public:
     HANDLE process = nullptr;
     DWORD pid = 0;
     HWND frame = nullptr, setup = nullptr, status = nullptr, log = nullptr;
-
-private:
-    HWND openButton() const {
-        if constexpr (kPocketPc) return GetDlgItem(setup, controls().openButton);
-        for (HWND c = GetWindow(setup, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-            if (textOf(c) == "Open GPS") return c;
-        return nullptr;
-    }
 };
 
 // ---------------------------------------------------------------------------------------------
