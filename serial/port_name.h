@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "base/variant.h"
-#include "celayer/platform_names.h"
+#include "celayer/platform_values.h"
 
 using PortNameChar = platform::Char;
 // Room for the name including its NUL: 11 characters on the desktop, 9 on Pocket PC.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/variant.h"
+#include "celayer/platform_values.h"
 #include "serial/port_name.h"
 #include "shell/resource_ids.h"
 
@@ -44,9 +45,6 @@ inline constexpr std::uint32_t kCheckBox = 0x50010003u;
 // WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOSEL; not
 // sorted, so entries stay in the order they were added
 inline constexpr std::uint32_t kLogList = 0x50B14000u;
-// The panel itself: WS_CHILD | WS_VISIBLE on the desktop, WS_VISIBLE only on Pocket PC.
-inline constexpr std::uint32_t kDesktopPanel = 0x50000000u;
-inline constexpr std::uint32_t kPocketPanel = 0x10000000u;
 }  // namespace setupstyle
 
 struct SetupControlSpec {
@@ -103,12 +101,9 @@ inline constexpr bool isCheckBox(SetupControl role) {
 // The panel's window identity.
 inline constexpr const char* kSetupClassName = "GpsSetupWndClass";
 inline constexpr const char* kSetupWindowName = "GpsSetupWnd";
-// The Pocket PC page asks for WS_VISIBLE alone, as on the device, where a window made under
-// the tab control is that control's child. Win32 would make it an owned top-level window
-// instead: a page inside the tab control needs WS_CHILD there, which ceWindowStyle adds when
-// the panel is created, so the page comes out WS_CHILD | WS_VISIBLE.
-inline constexpr std::uint32_t kSetupPanelStyle =
-    kPocketPc ? setupstyle::kPocketPanel : setupstyle::kDesktopPanel;
+// The panel's own style: the desktop's a child of the frame, the Pocket PC's a page of the tab
+// control (platform::kPanelStyle).
+inline constexpr std::uint32_t kSetupPanelStyle = platform::kPanelStyle;
 
 // Painted, not controls: two right-aligned single-line labels and a one-pixel grey rule at
 // y 85 from x 5 to the panel's width minus 5.

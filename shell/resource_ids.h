@@ -65,11 +65,22 @@
 #ifndef RC_INVOKED
 #include "base/variant.h"
 
-/* The id of this program's copy of each shared resource. */
-inline constexpr int kStatusBackgroundBitmap =
-    kPocketPc ? IDB_POCKET_STATUS_BACKGROUND : IDB_DESKTOP_STATUS_BACKGROUND;
-inline constexpr int kAboutDialogTemplate = kPocketPc ? IDD_POCKET_ABOUT : IDD_DESKTOP_ABOUT;
-inline constexpr int kProgramIcon = kPocketPc ? IDI_POCKET_PROGRAM : IDI_DESKTOP_PROGRAM;
+/* The ids of this program's copy of each resource and control both programs have. */
+struct ProgramResources {
+    int statusBackground, aboutDialog, programIcon, scanDialog, scanList;
+};
+inline constexpr ProgramResources kDesktopResources = {
+    IDB_DESKTOP_STATUS_BACKGROUND, IDD_DESKTOP_ABOUT, IDI_DESKTOP_PROGRAM, IDD_DESKTOP_PORT_SCAN,
+    IDC_DESKTOP_SCAN_LIST};
+inline constexpr ProgramResources kPocketResources = {
+    IDB_POCKET_STATUS_BACKGROUND, IDD_POCKET_ABOUT, IDI_POCKET_PROGRAM, IDD_POCKET_PORT_SCAN,
+    IDC_POCKET_SCAN_LIST};
+inline constexpr ProgramResources kResources = kPocketPc ? kPocketResources : kDesktopResources;
+
+inline constexpr int kStatusBackgroundBitmap = kResources.statusBackground;
+inline constexpr int kAboutDialogTemplate = kResources.aboutDialog;
+inline constexpr int kProgramIcon = kResources.programIcon;
+inline constexpr int kScanDialogTemplate = kResources.scanDialog;
 #endif
 
 #endif

@@ -9,13 +9,17 @@
 #include <windows.h>
 
 #include "base/variant.h"
+#include "celayer/platform_values.h"
 #include "celayer/win/ce_events.h"
 #include "celayer/win/ce_input.h"
 #include "celayer/win/ce_menubar.h"
 #include "celayer/win/ce_serial.h"
 #include "celayer/win/ce_shell.h"
+#include "celayer/win/pocket_look.h"
 
 namespace platform {
+
+static_assert(kPanelStyle == (kPocketPc ? WS_VISIBLE : (WS_CHILD | WS_VISIBLE)), "a panel's style");
 
 // ---- serial devices ----
 
@@ -134,6 +138,16 @@ inline void initShellDialog(HWND dialog, DWORD shellFlags) {
         shell.dialog = dialog;
         shell.flags = shellFlags;
         SHInitDialog(&shell);
+    }
+}
+
+// Draws the dialog's title as a Pocket PC page shows it: the section header across the top of
+// its client area (pocket_look.h). A desktop dialog's caption carries its title.
+inline void drawDialogHeader(HDC dc, HWND dialog, const TCHAR* title) {
+    if constexpr (kPocketPc) {
+        RECT header;
+        GetClientRect(dialog, &header);
+        drawSectionHeader(dc, header, title);
     }
 }
 

@@ -9,20 +9,13 @@
 #include "shell/win/gdi_text.h"
 #include "shell/win/module_values.h"
 
-namespace {
-
-// Desktop: a child of the frame. Pocket PC: visible only, with the tab control as parent, as
-// on the device. On Win32 a page inside the tab control needs WS_CHILD, which the layer's
-// ceWindowStyle adds, so the page comes out WS_CHILD | WS_VISIBLE.
-constexpr DWORD kPanelStyle = kPocketPc ? WS_VISIBLE : (WS_CHILD | WS_VISIBLE);
-
-}  // namespace
-
 bool StatusPanel::create(HINSTANCE instance, HWND parent, const RECT& rect) {
     if (window) return true;
     theInstance = instance;
     registerPanelClass(instance, kStatusClassName);
-    CreateWindowEx(0, kStatusClassName, kStatusWindowName, ceWindowStyle(kPanelStyle, parent),
+    // On the desktop a child of the frame, on Pocket PC a page of the tab control.
+    CreateWindowEx(0, kStatusClassName, kStatusWindowName,
+                   ceWindowStyle(platform::kPanelStyle, parent),
                    rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
                    nullptr, instance, this);
     return window != nullptr;

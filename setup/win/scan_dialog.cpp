@@ -1,7 +1,6 @@
 #include "setup/win/scan_dialog.h"
 
 #include "base/variant.h"
-#include "celayer/win/ce_colors.h"
 #include "celayer/win/platform.h"
 #include "celayer/win/thread_wait.h"
 #include "shell/win/gdi_text.h"
@@ -106,12 +105,8 @@ int ScanDialog::onProbeFix(GpsFix*, void* context) {
 void ScanDialog::paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    if constexpr (kPocketPc) {
-        RECT header;
-        GetClientRect(window, &header);
-        const WindowText title(kSectionTitle);
-        drawSectionHeader(dc, header, title.units);
-    }
+    const WindowText title(kSectionTitle);
+    platform::drawDialogHeader(dc, window, title.units);
     drawStatusLine(dc);
     EndPaint(window, &ps);
 }
@@ -122,32 +117,6 @@ void ScanDialog::drawStatusLine(HDC dc) {
     const WindowText units(text);
     RECT r = kScanStatusRect;
     DrawText(dc, units.units, -1, &r, DT_SINGLELINE | DT_LEFT | DT_TOP);
-}
-
-int drawSectionHeader(HDC dc, RECT& rect, const TCHAR* title) {
-    HFONT font = createSemiboldSystemFont();
-    HGDIOBJ previousFont = font ? SelectObject(dc, font) : nullptr;
-    SIZE extent = {};
-    const int titleLength = lstrlen(title);
-    GetTextExtentPoint32(dc, title, titleLength, &extent);
-
-    rect.left += 6;
-    rect.top += 6;
-    rect.bottom = rect.top + extent.cy + 6;
-    SetTextColor(dc, GetSysColor(COLOR_ACTIVECAPTION));
-    const COLORREF previousBackground = SetBkColor(dc, ceGetSysColor(kCeColorStatic));
-    DrawText(dc, title, titleLength, &rect, DT_SINGLELINE);
-
-    rect.left -= 6;
-    rect.top = rect.bottom;
-    rect.bottom = rect.bottom + 1;
-    FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-
-    if (previousFont) SelectObject(dc, previousFont);
-    SetBkColor(dc, previousBackground);
-    SetTextColor(dc, ceGetSysColor(kCeColorStaticText));
-    if (font) DeleteObject(font);
-    return rect.bottom;
 }
 
 // ---- the probe ----

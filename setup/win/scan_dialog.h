@@ -15,12 +15,18 @@
 #include "shell/resource_ids.h"
 #include "shell/win/window_base.h"
 
-// The list box's id and place (pixels), the status line's rectangle, the timer and the step
-// command, for this program.
-inline constexpr int kScanListId = kPocketPc ? IDC_POCKET_SCAN_LIST : IDC_DESKTOP_SCAN_LIST;
-inline constexpr RECT kScanListRect = kPocketPc ? RECT{40, 55, 40 + 160, 55 + 145}
-                                                : RECT{10, 15, 10 + 230, 15 + 205};
-inline constexpr RECT kScanStatusRect = kPocketPc ? RECT{20, 30, 240, 50} : RECT{10, 220, 240, 240};
+// Where each program puts the list box and the status line (pixels).
+struct ScanDialogLayout {
+    RECT list, status;
+};
+inline constexpr ScanDialogLayout kScanLayout =
+    kPocketPc ? ScanDialogLayout{{40, 55, 40 + 160, 55 + 145}, {20, 30, 240, 50}}
+              : ScanDialogLayout{{10, 15, 10 + 230, 15 + 205}, {10, 220, 240, 240}};
+
+// The list box's id and place, the status line's rectangle, the timer and the step command.
+inline constexpr int kScanListId = kResources.scanList;
+inline constexpr RECT kScanListRect = kScanLayout.list;
+inline constexpr RECT kScanStatusRect = kScanLayout.status;
 inline constexpr UINT_PTR kScanTimerId = 100;
 inline constexpr WORD kScanStepCommand = 10;
 inline constexpr const TCHAR* kDetectEventName = TEXT("GPS_DETECT_EVENT");
@@ -71,8 +77,3 @@ private:
 
     ScanSequence sequence;
 };
-
-// Pocket PC's section header: the title in the semibold system font in the caption colour,
-// a one-pixel black rule under it. Moves `rect` below the rule and returns its new bottom;
-// leaves the static-text colour selected for what is drawn next.
-int drawSectionHeader(HDC dc, RECT& rect, const TCHAR* title);

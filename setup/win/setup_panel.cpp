@@ -22,9 +22,6 @@ static_assert(setupstyle::kCheckBox == (WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_
 static_assert(setupstyle::kLogList ==
                   (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOSEL),
               "the log list");
-static_assert(setupstyle::kDesktopPanel == (WS_CHILD | WS_VISIBLE) &&
-                  setupstyle::kPocketPanel == WS_VISIBLE,
-              "the panel's own styles");
 
 SetupPanel::SetupPanel() : controller(*this, *this) {}
 
@@ -100,19 +97,19 @@ void SetupPanel::paint() {
     HDC dc = BeginPaint(window, &ps);
     RECT client;
     GetClientRect(window, &client);
-    int previousMode = 0;
+    // The Pocket PC page stays the white its class erases it with.
     if constexpr (kDesktop) {
         HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
         FillRect(dc, &client, face);
         DeleteObject(face);
-        previousMode = SetBkMode(dc, TRANSPARENT);
     }
+    const int previousMode = SetBkMode(dc, TRANSPARENT);
     for (const PanelLabel& label : kSetupLabels) {
         const WindowText text(label.text);
         RECT r = {label.rect.left, label.rect.top, label.rect.right, label.rect.bottom};
         DrawText(dc, text.units, -1, &r, DT_SINGLELINE | DT_RIGHT);
     }
-    if constexpr (kDesktop) SetBkMode(dc, previousMode);
+    SetBkMode(dc, previousMode);
     const PanelRect rule = separatorRect(client.right - client.left);
     RECT r = {rule.left, rule.top, rule.right, rule.bottom};
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
@@ -202,11 +199,8 @@ void SetupPanel::selectPort(long index) {
 
 void SetupPanel::runScan(std::int32_t* result, std::int32_t baudRate) {
     ScanDialog dialog;
-    if constexpr (kPocketPc) {
-        dialog.run(IDD_POCKET_PORT_SCAN, window, result, baudRate);
-    } else {
-        dialog.run(IDD_DESKTOP_PORT_SCAN, GetParent(window), result, baudRate);
-    }
+    // Owned by the Pocket PC page itself, by the desktop panel's frame.
+    dialog.run(kScanDialogTemplate, kPocketPc ? window : GetParent(window), result, baudRate);
 }
 
 // ---- the engine and the writer ----

@@ -2,6 +2,7 @@
 
 #include "base/variant.h"
 #include "celayer/win/platform.h"
+#include "celayer/win/pocket_look.h"
 #include "shell/win/gdi_text.h"
 
 const AboutLine kAboutLines[kAboutLineCount] = {
@@ -29,20 +30,6 @@ void drawLine(HDC dc, const AboutLine& line) {
 void drawRule(HDC dc) {
     RECT rule = {kAboutRule.left, kAboutRule.bottom, kAboutRule.right, kAboutRule.bottom + 1};
     FillRect(dc, &rule, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-}
-
-// Pocket PC's header: the system font at 14 points, its height truncated rather than
-// rounded; the stock font itself (not to be deleted) when its description cannot be read.
-HFONT createPocketHeaderFont(HDC dc, bool& created) {
-    LOGFONT description = {};
-    created = false;
-    if (!GetObject(GetStockObject(SYSTEM_FONT), sizeof description, &description))
-        return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-    description.lfHeight = (-14 * GetDeviceCaps(dc, LOGPIXELSY)) / 72;
-    HFONT font = CreateFontIndirect(&description);
-    if (!font) return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-    created = true;
-    return font;
 }
 
 }  // namespace
@@ -88,7 +75,7 @@ void AboutDialog::onPaint() {
 void AboutDialog::paint(HDC dc) {
     if constexpr (kPocketPc) {
         bool created;
-        HFONT header = createPocketHeaderFont(dc, created);
+        HFONT header = createSystemHeaderFont(dc, created);
         HGDIOBJ previous = SelectObject(dc, header);
         drawLine(dc, kAboutLines[0]);
         SelectObject(dc, previous);

@@ -9,13 +9,6 @@ HFONT createFont(HDC dc, int points, bool bold) {
     return CreateFontIndirect(&description);
 }
 
-HFONT createSemiboldSystemFont() {
-    LOGFONT description = {};
-    if (!GetObject(GetStockObject(SYSTEM_FONT), sizeof description, &description)) return nullptr;
-    description.lfWeight = 600;
-    return CreateFontIndirect(&description);
-}
-
 void drawBitmapAt(HDC target, HBITMAP picture) {
     if (!picture) return;
     BITMAP size = {};

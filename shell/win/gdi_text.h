@@ -53,9 +53,5 @@ struct WindowText {
 // set Big5 and no face name; null when points is 0. The caller deletes it.
 HFONT createFont(HDC dc, int points, bool bold);
 
-// The stock system font at weight 600, or null when its description cannot be read. The
-// caller deletes it.
-HFONT createSemiboldSystemFont();
-
 // Copies `picture` to (0, 0) of `target` at its own size; nothing when it is null.
 void drawBitmapAt(HDC target, HBITMAP picture);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "celayer/win/pocket_look.h"
 #include "shell/win/gdi_text.h"
 
 namespace {
