@@ -82,7 +82,7 @@ endfunction()
 
 # orbisk_wine_test(<name> SOURCES ... [LINK ...] [SYSTEM ...] [LABELS ...])
 # like orbisk_test, for Windows tests that use the test bed's COM ports and its receiver
-# simulator (tools/gpssim/README.md): links the simulator client (tests/support/sim_control.h)
+# simulator (tools/gpssim/README.md): links the simulator client (tests/support/win/sim_control.h)
 # and gets a bed of its own (orbisk_bed_test), since tests sharing a bed would overlap.
 function(orbisk_wine_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;SYSTEM;LABELS" ${ARGN})

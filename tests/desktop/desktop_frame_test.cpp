@@ -11,8 +11,8 @@
 #include "desktop/main_frame.h"
 #include "engine/gps_engine.h"
 #include "shell/win/module_values.h"
-#include "tests/support/sim_control.h"
-#include "tests/support/win_ui.h"
+#include "tests/support/win/sim_control.h"
+#include "tests/support/win/win_ui.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/program_resources.h"
+#include "tests/support/win/program_resources.h"
 
 namespace {
 

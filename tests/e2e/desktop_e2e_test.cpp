@@ -16,7 +16,7 @@
 #include "tests/display/png_file.h"
 #include "tests/display/win/gdi_pixels.h"
 #include "tests/e2e/program_driver.h"
-#include "tests/support/sim_control.h"
+#include "tests/support/win/sim_control.h"
 #include "tools/gpssim/scenario.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/display/win/gdi_pixels.h"
-#include "tests/support/win_ui.h"
+#include "tests/support/win/win_ui.h"
 
 namespace driver {
 

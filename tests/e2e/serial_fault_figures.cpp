@@ -14,7 +14,7 @@
 #include <string>
 
 #include "tests/e2e/program_driver.h"
-#include "tests/support/sim_control.h"
+#include "tests/support/win/sim_control.h"
 
 namespace {
 

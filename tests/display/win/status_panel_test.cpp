@@ -16,8 +16,8 @@
 #include "shell/win/module_values.h"
 #include "tests/display/win/gdi_pixels.h"
 #include "tests/nmea/sentence_fixtures.h"
-#include "tests/support/sim_control.h"
-#include "tests/support/win_ui.h"
+#include "tests/support/win/sim_control.h"
+#include "tests/support/win/win_ui.h"
 
 namespace {
 

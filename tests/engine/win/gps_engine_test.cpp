@@ -25,8 +25,8 @@
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/support/captures.h"
 #include "tests/support/port_names.h"
-#include "tests/support/sim_control.h"
-#include "tests/support/win_ui.h"
+#include "tests/support/win/sim_control.h"
+#include "tests/support/win/win_ui.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "shell/win/module_values.h"
 #include "shell/win/window_base.h"
 #include "tests/pocketpc/win/pocket_ui.h"
-#include "tests/support/sim_control.h"
+#include "tests/support/win/sim_control.h"
 
 using namespace pocketui;
 using winui::pumpCountingQuit;

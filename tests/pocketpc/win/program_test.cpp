@@ -13,8 +13,8 @@
 #include "nmea/nmea_decoder.h"
 #include "tests/display/png_file.h"
 #include "tests/pocketpc/win/pocket_ui.h"
-#include "tests/support/program_resources.h"
-#include "tests/support/sim_control.h"
+#include "tests/support/win/program_resources.h"
+#include "tests/support/win/sim_control.h"
 
 using namespace pocketui;
 using winui::pumpCountingQuit;

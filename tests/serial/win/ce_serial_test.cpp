@@ -9,7 +9,7 @@
 
 #include "celayer/win/ce_serial.h"
 #include "tests/serial/win/ui_helpers.h"
-#include "tests/support/sim_control.h"
+#include "tests/support/win/sim_control.h"
 
 namespace {
 

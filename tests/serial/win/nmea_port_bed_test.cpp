@@ -13,7 +13,7 @@
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/serial/win/ui_helpers.h"
 #include "tests/support/port_names.h"
-#include "tests/support/sim_control.h"
+#include "tests/support/win/sim_control.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "serial/serial_port.h"
 #include "tests/serial/win/ui_helpers.h"
 #include "tests/support/port_names.h"
-#include "tests/support/sim_control.h"
+#include "tests/support/win/sim_control.h"
 
 namespace {
 

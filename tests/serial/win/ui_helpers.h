@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/win_ui.h"
+#include "tests/support/win/win_ui.h"
 
 namespace ui {
 

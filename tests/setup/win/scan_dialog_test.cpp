@@ -26,7 +26,7 @@
 #include "tests/display/win/gdi_pixels.h"
 #include "tests/setup/win/setup_ui.h"
 #include "tests/support/port_names.h"
-#include "tests/support/sim_control.h"
+#include "tests/support/win/sim_control.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/setup/win/setup_ui.h"
 #include "tests/setup/written_panel.h"
-#include "tests/support/sim_control.h"
+#include "tests/support/win/sim_control.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/win_ui.h"
+#include "tests/support/win/win_ui.h"
 
 namespace setupui {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/captures.h"
-#include "tests/support/sim_control.h"
+#include "tests/support/win/sim_control.h"
 #include "tools/gpssim/scenario.h"
 
 namespace {

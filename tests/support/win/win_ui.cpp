@@ -1,4 +1,4 @@
-#include "tests/support/win_ui.h"
+#include "tests/support/win/win_ui.h"
 
 #include <tlhelp32.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/program_resources.h"
+#include "tests/support/win/program_resources.h"
 
 namespace programresources {
 

@@ -1,4 +1,4 @@
-#include "tests/support/sim_control.h"
+#include "tests/support/win/sim_control.h"
 
 #include <windows.h>
 
