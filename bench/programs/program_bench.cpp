@@ -230,6 +230,10 @@ bool choose(HWND combo, const char* text) {
     return true;
 }
 
+// A stylus tap: down and up at the point, then the stylus leaves the screen. A Pocket PC has
+// no pointer that rests anywhere; under X the pointer would stay on the tab, and Wine's themed
+// tab control then watches it on a 100 ms timer (the pointer's position, the window under it)
+// for as long as it stays, which is no cost of the program's.
 void tapAt(int x, int y) {
     SetCursorPos(x, y);
     INPUT press[2] = {};
@@ -239,6 +243,8 @@ void tapAt(int x, int y) {
     SendInput(1, &press[0], sizeof(INPUT));
     Sleep(30);
     SendInput(1, &press[1], sizeof(INPUT));
+    Sleep(30);
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
 }
 
 // Taps tab `index` of the program's tab control. Its item rectangles do not cross processes,
