@@ -6,8 +6,11 @@
 # to back as fast as the line carries at the higher rates. Printed per case:
 #   - cycles the simulator sent, and how many of their RMCs reached the program's sentence log;
 #   - CPU of the program plus the prefix's wineserver, and of a bare Win32 loop that opens the
-#     same port with the same settings and reads one byte per ReadFile, measured right after it
-#     on the same stream, and their ratio;
+#     same port with the same settings and reads one byte per ReadFile, and their ratio. The
+#     bare loop runs side by side with the program, on a second bed (its own prefix, wineserver
+#     and simulator) that carries the same stream, and both are read over the same seconds: the
+#     machine's load and speed, which drift by a fifth from one minute to the next on a shared
+#     machine, weigh on both alike;
 #   - latency from the RMC's last byte written to the port to the status view showing its time
 #     (median, 90th percentile);
 #   - private memory of the program once it is up and at the end of the case.
@@ -54,31 +57,39 @@ for p in $programs; do
     [ -f "$build/bench/programs/program-bench-$p.exe" ] || die "no program-bench-$p.exe (build the Windows tree)"
 done
 
+# Bed 1 carries the bare loop's copy of the stream.
+"$here/tools/testbed.sh" up "$build" 1
+bare_env=$("$here/tools/testbed.sh" env "$build" 1)
+bare_prefix=$(eval "$bare_env"; echo "$WINEPREFIX")
 eval "$("$here/tools/testbed.sh" env "$build")"
 bed=$build/bed
 winpath() { echo "Z:${1//\//\\}"; }
 
-# One command to the bed's simulator (orbisk-gpssim ctl); anything but "ok" ends the run.
-sim() {
-    local answer
-    answer=$("$here/tools/testbed.sh" ctl "$build" "$@") || die "simulator: $* -> ${answer:-no answer}"
+# One command to a bed's simulator (orbisk-gpssim ctl); anything but "ok" ends the run.
+sim_on() {  # bed command...
+    local answer bed_number=$1
+    shift
+    answer=$("$here/tools/testbed.sh" ctl "$build" --bed "$bed_number" "$@") ||
+        die "simulator of bed $bed_number: $* -> ${answer:-no answer}"
     echo "$answer"
 }
+sim() { sim_on 0 "$@"; }
 
 iso() { date -u -d "@$1" +%Y-%m-%dT%H:%M:%SZ; }
 
-# The receiver on the port for one case: a fix from the first cycle, its stamps recorded, and
-# a 2048-byte driver queue behind the pty.
+# The receiver on the port of both beds for one case: a fix from the first cycle, a 2048-byte
+# driver queue behind the pty, the same scenario from the same start; bed 0 records its stamps.
 receiver() {  # rate
-    local now start
+    local now start n pace
     now=$(date +%s)
     start=$((now - 120))
-    if [ "$1" -le 4800 ]; then
-        sim port "$port" scenario rate="$1" paced stamps queue=2048 start="$(iso "$start")" clock="$(iso "$now")" >/dev/null
-    else
-        sim port "$port" scenario rate="$1" fast stamps queue=2048 start="$(iso "$start")" clock="$(iso "$now")" >/dev/null
-    fi
+    [ "$1" -le 4800 ] && pace=paced || pace=fast
+    for n in 0 1; do
+        sim_on "$n" port "$port" scenario rate="$1" "$pace" stamps queue=2048 start="$(iso "$start")" \
+            clock="$(iso "$now")" >/dev/null
+    done
 }
+stop_receivers() { sim_on 0 stop-all >/dev/null; sim_on 1 stop-all >/dev/null; }
 
 # Run time of every thread of the processes, in nanoseconds: "<tid> <ns>" lines. Threads come
 # and go (Wine starts and ends helpers), so two snapshots are compared thread by thread.
@@ -103,25 +114,27 @@ private_kb() {
     awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s + 0 }' /proc/"$1"/smaps_rollup 2>/dev/null || echo 0
 }
 
-in_prefix() { tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; }
+in_prefix() {  # pid prefix
+    tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qx "WINEPREFIX=$2"
+}
 
-# The Unix process of a Windows program of this prefix whose command line holds `text` (and
-# not `other`).
-unix_pid() {  # text [other]
+# The Unix process of a Windows program of `prefix` whose command line holds `text` (and not
+# `other`).
+unix_pid() {  # prefix text [other]
     local p line found=
     for p in /proc/[0-9]*; do
         p=${p#/proc/}
         line=$(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline") || continue
-        [[ $line == *"$1"* && $line != *"${2:-//}"* ]] || continue
-        in_prefix "$p" && found=$p
+        [[ $line == *"$2"* && $line != *"${3:-//}"* ]] || continue
+        in_prefix "$p" "$1" && found=$p
     done
     [ -n "$found" ] && echo "$found"
 }
 
-wineserver_pid() {
+wineserver_pid() {  # prefix
     local p
     for p in $(pgrep '^wineserver' || true); do
-        in_prefix "$p" && { echo "$p"; return 0; }
+        in_prefix "$p" "$1" && { echo "$p"; return 0; }
     done
     return 1
 }
@@ -140,19 +153,21 @@ wait_marker() {  # folder name seconds
 
 now_ns() { date +%s%N; }
 
-# CPU share of a core used by the processes during the bench side's quiet pass.
-measure_cpu() {  # folder pid...
-    local folder=$1 t0 t1 before after pid
-    shift
+# CPU shares of a core used by two groups of processes over the same seconds: the program's
+# quiet pass (the bench side only sleeps). Prints "<first group> <second group>".
+measure_cpu() {  # folder "first pids" "second pids"
+    local folder=$1 t0 t1 before1 before2 after1 after2 pid
     wait_marker "$folder" cpu-begin 60
     t0=$(now_ns)
-    before=$(cpu_snapshot "$@")
+    before1=$(cpu_snapshot $2)
+    before2=$(cpu_snapshot $3)
     wait_marker "$folder" cpu-end $((seconds + 60))
-    after=$(cpu_snapshot "$@")
+    after1=$(cpu_snapshot $2)
+    after2=$(cpu_snapshot $3)
     t1=$(now_ns)
     # A process gone by now would count as having used nothing.
-    for pid in "$@"; do [ -d "/proc/$pid" ] || die "process $pid ended before its CPU time was read"; done
-    cpu_share "$before" "$after" $((t1 - t0))
+    for pid in $2 $3; do [ -d "/proc/$pid" ] || die "process $pid ended before its CPU time was read"; done
+    echo "$(cpu_share "$before1" "$after1" $((t1 - t0))) $(cpu_share "$before2" "$after2" $((t1 - t0)))"
 }
 
 value() { sed -n "s/^$2=//p" "$1/result"; }
@@ -161,8 +176,7 @@ value() { sed -n "s/^$2=//p" "$1/result"; }
 results=$build/program-bench
 rm -rf "$results"
 rows=()
-sim stop-all >/dev/null
-server=$(wineserver_pid) || true
+stop_receivers
 
 for rate in $rates; do
     for program in $programs; do
@@ -170,38 +184,39 @@ for rate in $rates; do
         mkdir -p "$case_dir/run" "$case_dir/bare"
         exe=$(program_exe "$program")
         echo "== $program at $rate bit/s: $seconds s a pass" >&2
-
-        # The program: started, opened, watched quietly (CPU, cycles), then with the pixel
-        # poller (latency).
         receiver "$rate"
+
+        # The bare loop on bed 1, reading its copy of the stream from before the program's
+        # quiet pass until after it (it reads on until told to stop).
+        (eval "$bare_env"
+         exec wine "$build/bench/programs/program-bench-$program.exe" bare "$port" "$rate" $((seconds + 60)) \
+            "$(winpath "$case_dir/bare")") >"$case_dir/bare.log" 2>&1 </dev/null &
+        bare_bench=$!
+        wait_marker "$case_dir/bare" cpu-begin 60
+        bare_pid=$(unix_pid "$bare_prefix" "program-bench-$program.exe bare") || die "cannot find the bare loop's process"
+        bare_server=$(wineserver_pid "$bare_prefix") || die "cannot find bed 1's wineserver"
+
+        # The program on bed 0: started, opened, watched quietly (CPU, cycles), then with the
+        # pixel poller (latency).
         wine "$build/bench/programs/program-bench-$program.exe" program "$(winpath "$exe")" "$port" "$rate" \
             "$seconds" "$(winpath "$case_dir/run")" "$(winpath "$bed/stamps/rmc-${port,,}.txt")" \
             >"$case_dir/run.log" 2>&1 </dev/null &
         bench=$!
         wait_marker "$case_dir/run" started 60
-        pid=$(unix_pid "$(basename "$exe")" program-bench) || die "cannot find the program's process"
-        server=$(wineserver_pid) || die "cannot find the prefix's wineserver"
+        pid=$(unix_pid "$WINEPREFIX" "$(basename "$exe")" program-bench) || die "cannot find the program's process"
+        server=$(wineserver_pid "$WINEPREFIX") || die "cannot find the prefix's wineserver"
         memory_start=$(private_kb "$pid")
         touch "$case_dir/run/go"
-        cpu=$(measure_cpu "$case_dir/run" "$pid" "$server")
+        read -r cpu bare < <(measure_cpu "$case_dir/run" "$pid $server" "$bare_pid $bare_server")
+        [ -n "$bare" ] || die "no CPU figures for the quiet pass"
+        [ ! -f "$case_dir/bare/cpu-end" ] || die "the bare loop stopped reading before the quiet pass ended"
+        touch "$case_dir/bare/exit"
+        wait "$bare_bench" || die "the bare loop failed (see $case_dir/bare.log)"
         wait_marker "$case_dir/run" result $((seconds * 3 + 120))
         memory_end=$(private_kb "$pid")
         touch "$case_dir/run/exit"
         wait "$bench" || die "the bench side failed (see $case_dir/run.log)"
-
-        # The bare loop on the same stream, right after.
-        sim stop-all >/dev/null
-        receiver "$rate"
-        wine "$build/bench/programs/program-bench-$program.exe" bare "$port" "$rate" "$seconds" \
-            "$(winpath "$case_dir/bare")" >"$case_dir/bare.log" 2>&1 </dev/null &
-        bench=$!
-        wait_marker "$case_dir/bare" started 60
-        bare_pid=$(unix_pid "program-bench-$program.exe bare") || die "cannot find the bare loop's process"
-        server=$(wineserver_pid) || die "cannot find the prefix's wineserver"
-        bare=$(measure_cpu "$case_dir/bare" "$bare_pid" "$server")
-        touch "$case_dir/bare/exit"
-        wait "$bench" || die "the bare loop failed (see $case_dir/bare.log)"
-        sim stop-all >/dev/null
+        stop_receivers
 
         r=$case_dir/run
         sent=$(value "$r" sent)

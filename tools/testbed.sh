@@ -6,12 +6,15 @@
 #                                                         Wine, return its exit code (its stderr
 #                                                         follows once it has ended)
 #   testbed.sh up <build-dir> [beds]                      bring bed 0 (and beds 1 to `beds`) up
-#   testbed.sh env <build-dir>                            bring bed 0 up, print the exports for a shell
+#   testbed.sh env <build-dir> [bed]                      bring bed 0 (or that bed) up, print the
+#                                                         exports for a shell
 #   testbed.sh stop <build-dir>                           stop every bed's simulator, X server and
 #                                                         wineserver
-#   testbed.sh ctl <build-dir> [--timeout MS] COMMAND...  one command to bed 0's running simulator
-#                                                         (orbisk-gpssim ctl): its answer on stdout,
-#                                                         status 0 ok, 1 refused, 3 no answer
+#   testbed.sh ctl <build-dir> [--bed N] [--timeout MS] COMMAND...
+#                                                         one command to bed 0's (or bed N's)
+#                                                         running simulator (orbisk-gpssim ctl): its
+#                                                         answer on stdout, status 0 ok, 1 refused,
+#                                                         3 no answer
 #
 # Bed 0 serves every program that asks for no bed in particular. CTest gives a test that needs
 # a bed of its own one of beds 1..N (resource "beds", CTEST_RESOURCE_GROUP_0_BEDS=id:N); such a
@@ -228,18 +231,24 @@ case $command in
         for ((n = 0; n <= ${2:-0}; n++)); do (setup_paths "$1" "$n" && bring_up); done
         ;;
     env)
-        [ $# -eq 1 ] || die "usage: testbed.sh env <build-dir>"
-        setup_paths "$1"
+        [ $# -ge 1 ] && [ $# -le 2 ] || die "usage: testbed.sh env <build-dir> [bed]"
+        setup_paths "$1" "${2:-0}"
         bring_up
         printf 'export WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q DISPLAY=%q ORBISK_BED=%q\n' \
             "$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$DISPLAY" "$ORBISK_BED"
         ;;
     ctl)
-        [ $# -ge 2 ] || die "usage: testbed.sh ctl <build-dir> [--timeout MS] COMMAND..."
+        [ $# -ge 2 ] || die "usage: testbed.sh ctl <build-dir> [--bed N] [--timeout MS] COMMAND..."
         build=$(cd "$1" && pwd) || exit 3
         shift
+        folder=$build/bed
+        if [ "$1" = --bed ]; then
+            [ $# -ge 3 ] || die "usage: testbed.sh ctl <build-dir> [--bed N] [--timeout MS] COMMAND..."
+            [ "$2" = 0 ] || folder=$build/bed-$2
+            shift 2
+        fi
         sim=$(find_simulator) || { echo "testbed: no receiver simulator in $build (or ORBISK_GPSSIM)" >&2; exit 3; }
-        exec "$sim" ctl "$build/bed" "$@"
+        exec "$sim" ctl "$folder" "$@"
         ;;
     stop)
         [ $# -eq 1 ] || die "usage: testbed.sh stop <build-dir>"

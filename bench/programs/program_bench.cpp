@@ -14,10 +14,11 @@
 //   program-bench-<variant>.exe bare <COMn> <rate> <seconds> <run folder>
 //
 // Markers written here: started (the frame is up, or the bare loop's port is open), cpu-begin
-// and cpu-end (around the quiet pass), result (key=value lines), closed; missing-<cycle> with
-// the log's lines for the first few cycles the log never showed. Awaited from the script: go
-// (open the port), exit (end the program, or the bare loop, once the script has read its last
-// figures).
+// and cpu-end (around the quiet pass; the bare loop's mark its reading phase, which the script
+// runs side by side with a program's quiet pass), result (key=value lines), closed;
+// missing-<cycle> with the log's lines for the first few cycles the log never showed. Awaited
+// from the script: go (open the port), exit (end the program, or the bare loop, once the script
+// has read its last figures).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -806,9 +807,14 @@ int runBareLoop(const std::string& port, long rate, double seconds) {
             if (byte == '\n') ++lines;
         }
     };
+    // Reads for `s` seconds, or until the script says stop (looked at every 20 ms).
     auto readFor = [&](double s) {
         const std::int64_t end = nowNs() + static_cast<std::int64_t>(s * 1e9);
-        while (nowNs() < end) readOne();
+        for (std::int64_t look = nowNs(); look < end; look = nowNs()) {
+            if (markerExists("exit")) return;
+            const std::int64_t next = std::min(end, look + 20000000);
+            while (nowNs() < next) readOne();
+        }
     };
     readFor(3.0);
     bytes = lines = 0;
