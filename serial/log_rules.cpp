@@ -9,44 +9,57 @@ int logTextLength(const char* line, int length) {
     return length;
 }
 
-// Line by line, each insert follows a trim back to 100, so after n >= 1 lines the list holds
-// min(countBefore + n, 101) entries, the newest last, and the last line read the count
-// min(countBefore + n - 1, 101) before its own trim (countBefore itself when it is the only
-// one, which may be more than 101 when others added entries).
-LogBatchPlan planLogBatch(long countBefore, long linesArrived) {
+// Line by line, each insert follows a trim back to 100: the first line removes what lies
+// above 100, each line inserted onto a list of 101 removes one more, and the last line read
+// the count min(countBefore + lines - 1, 101) before its own trim (countBefore itself when it
+// is the only one, which may be more than 101 when others added entries).
+LogBatchPlan planLogBatch(long countBefore, long lines) {
     if (countBefore < 0) countBefore = 0;
-    if (linesArrived <= 0) return {0, 0, 0};
-    const long finalCount =
-        countBefore + linesArrived < kLogEntries ? countBefore + linesArrived : kLogEntries;
-    const long insert = linesArrived < kLogEntries ? linesArrived : kLogEntries;
-    const long readByLast = linesArrived == 1
+    if (lines <= 0) return {0, 0, 0, 0};
+    const long removeFirst = logTrimCount(countBefore);
+    const long room = kLogEntries - (countBefore - removeFirst);
+    const long growing = lines < room ? lines : room;
+    const long readByLast = lines == 1
                                 ? countBefore
-                                : (countBefore + linesArrived - 1 < kLogEntries
-                                       ? countBefore + linesArrived - 1
-                                       : kLogEntries);
-    return {countBefore - (finalCount - insert), insert, logTopIndex(readByLast)};
+                                : (countBefore + lines - 1 < kLogEntries ? countBefore + lines - 1
+                                                                         : kLogEntries);
+    return {removeFirst, growing, lines - growing, logTopIndex(readByLast)};
 }
 
 void LogRing::push(const char* line, int length) {
     int n = logTextLength(line, length);
     if (n > kTextCapacity - 1) n = kTextCapacity - 1;
-    Slot* slot;
-    if (heldCount < kSlots) {
-        slot = &slots[slotOf(heldCount)];
-        ++heldCount;
-    } else {
-        // Full: the oldest line makes room; the list would have removed it again anyway.
-        slot = &slots[firstSlot];
-        firstSlot = (firstSlot + 1) % kSlots;
-    }
-    std::memcpy(slot->text, line, static_cast<std::size_t>(n));
-    slot->text[n] = 0;
-    slot->length = n;
+    const int need = n + 1;
+    const int at = writeAt + need <= kArenaBytes ? writeAt : 0;
+    // What the text takes from writeAt on: the arena's unused end too when it wraps.
+    const int footprint = need + (at == writeAt ? 0 : kArenaBytes - writeAt);
+    while (heldCount > 0 &&
+           (heldCount == kLineSlots || bytesInUse() + footprint > kArenaBytes))
+        dropOldest();
+    std::memcpy(arena + at, line, static_cast<std::size_t>(n));
+    arena[at + n] = 0;
+    entries[slotOf(heldCount)] = {static_cast<unsigned short>(at),
+                                  static_cast<unsigned short>(n)};
+    ++heldCount;
+    writeAt = at + need;
     ++arrivedCount;
+}
+
+int LogRing::bytesInUse() const {
+    if (heldCount == 0) return 0;
+    // Equal offsets with lines held: the arena is taken all round.
+    const int distance = writeAt - entries[firstSlot].offset;
+    return distance > 0 ? distance : distance + kArenaBytes;
+}
+
+void LogRing::dropOldest() {
+    firstSlot = (firstSlot + 1) % kLineSlots;
+    --heldCount;
 }
 
 void LogRing::clear() {
     firstSlot = 0;
     heldCount = 0;
+    writeAt = 0;
     arrivedCount = 0;
 }

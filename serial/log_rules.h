@@ -34,44 +34,73 @@ inline int wideLogSourceLength(int length) {
     return length < kWideLogCapacity - 1 ? length : kWideLogCapacity - 1;
 }
 
-// What logging `linesArrived` lines one after the other does to a list of `countBefore`
-// entries, done at once: remove `removeOldest` entries from the top, insert the newest
-// `insertNewest` lines of the batch at the end, then scroll to `topIndex` (the last line's
-// rule). Lines older than those inserted would have been removed again by the later ones.
+// What logging `lines` lines one after the other does to a list of `countBefore` entries,
+// done in one go with every line still inserted: remove `removeOldest` entries from the top
+// (the first line's trim), insert `insertGrowing` lines at the end while the list grows to
+// 101, then insert each of the remaining `insertReplacing` lines after removing the oldest
+// entry, and scroll to `topIndex` (the last line's rule). So the list never holds more than
+// logging line by line would have left in it.
 struct LogBatchPlan {
     long removeOldest;
-    long insertNewest;
+    long insertGrowing;
+    long insertReplacing;
     long topIndex;
 };
-LogBatchPlan planLogBatch(long countBefore, long linesArrived);
+LogBatchPlan planLogBatch(long countBefore, long lines);
 
-// Lines handed over by the reader thread and not yet applied to the list. It holds the newest
-// kLogEntries of them and counts every one: planLogBatch never inserts more than that many,
-// so a line pushed out of a full ring is one the list would not have kept anyway. Fixed
-// slots, no allocation.
+// Lines handed over by the reader thread and not yet applied to the list: their log texts
+// stored back to back in a byte arena, with an index of where each one lies. Fixed storage,
+// no allocation per line.
+//
+// It holds a second of the fastest stream the program reads with room to spare: at 256000
+// bit/s the wire carries 25 600 bytes a second, about 430 sentences of a usual 60 bytes; the
+// arena takes 52 428 bytes of text (two seconds of the whole wire) and the index 1024 lines.
+// When either is three quarters full (nearlyFull) the owner applies at once rather than wait
+// for its next apply, so a stream of even shorter lines still reaches the list whole.
+//
+// Beyond capacity (a user-interface thread that serves no message for seconds) the oldest
+// lines make room and are only counted. The arena has room for 102 of the longest texts, so
+// the newest 101 lines are always held whatever their lengths (a run of 101 lines crosses the
+// arena's end at most once, losing less than one text there): the list, which keeps 101,
+// ends exactly as if every line had reached it. The lines pushed out are ones a thread that
+// paints nothing meanwhile would never have shown.
 class LogRing {
 public:
-    static constexpr int kSlots = static_cast<int>(kLogEntries);
     static constexpr int kTextCapacity = LineAssembler::kMaxLine + 1;
+    static constexpr int kLineSlots = 1024;
+    static constexpr int kArenaBytes = static_cast<int>(kLogEntries + 1) * kTextCapacity;
 
-    // Keeps the line's log text (see logTextLength), cut to a slot, NUL-terminated.
+    // Keeps the line's log text (see logTextLength), cut to kTextCapacity - 1 characters,
+    // NUL-terminated.
     void push(const char* line, int length);
     void clear();
     // Lines pushed since the last clear, those pushed out included.
     long arrived() const { return arrivedCount; }
     int held() const { return heldCount; }
+    // Three quarters of the index or of the arena are taken.
+    bool nearlyFull() const {
+        return heldCount >= kLineSlots / 4 * 3 || bytesInUse() >= kArenaBytes / 4 * 3;
+    }
     // The i-th oldest line held, NUL-terminated, and its length.
-    const char* text(int i) const { return slots[slotOf(i)].text; }
-    int length(int i) const { return slots[slotOf(i)].length; }
+    const char* text(int i) const { return arena + entries[slotOf(i)].offset; }
+    int length(int i) const { return entries[slotOf(i)].length; }
 
 private:
-    int slotOf(int i) const { return (firstSlot + i) % kSlots; }
-    struct Slot {
-        int length;
-        char text[kTextCapacity];
+    int slotOf(int i) const { return (firstSlot + i) % kLineSlots; }
+    // From the oldest text held to where the next one goes, the unused end of the arena
+    // skipped by a wrap included.
+    int bytesInUse() const;
+    void dropOldest();
+
+    struct Entry {
+        unsigned short offset;
+        unsigned short length;
     };
-    Slot slots[kSlots];
+    static_assert(kArenaBytes <= 65535, "an entry's offset fits its 16 bits");
+    char arena[kArenaBytes];
+    Entry entries[kLineSlots];
     int firstSlot = 0;
     int heldCount = 0;
+    int writeAt = 0;  // where the next text goes, unless it must wrap to the start
     long arrivedCount = 0;
 };

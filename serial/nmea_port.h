@@ -2,12 +2,12 @@
 // the port's own fix, logged into a list box when one is attached, and at the right moments
 // announced through the fix callback. Also converts the fix's position to TM2 grid metres.
 //
-// The reader never waits for the list box. It hands each decoded line to a small ring and, when
-// none is on its way, posts one "lines arrived" message to a hidden window of the thread that
-// made the port (the user-interface thread, which owns the list box). That thread applies all
-// that has arrived in one batch, with redraw off, and repaints the list once: soon after a
-// quiet spell, otherwise no more often than every kLogApplyIntervalMs, and at once when
-// kLogApplyBatchLines wait.
+// The reader never waits for the list box. It hands each decoded line to a ring (LogRing) and,
+// when none is on its way, posts one "lines arrived" message to a hidden window of the thread
+// that made the port (the user-interface thread, which owns the list box). That thread applies
+// all that has arrived in one batch, with redraw off, and repaints the list once: soon after a
+// quiet spell, otherwise no more often than every kLogApplyIntervalMs, and at once when the
+// ring is nearly full.
 #pragma once
 
 #include <windows.h>
@@ -22,15 +22,11 @@
 #include "serial/serial_port.h"
 
 // At most this often (once a second) does a streaming port apply its lines to the list box,
-// unless kLogApplyBatchLines wait. Each apply costs far more than its lines: turning the list's
-// redraw back on repaints its scroll bar, which under Wine takes milliseconds and dozens of
-// round trips to the window server, whether or not anything moved.
+// unless the ring fills up first, which no bit rate the program offers does in a second. Each
+// apply costs far more than its lines: turning the list's redraw back on repaints its scroll
+// bar, which under Wine takes milliseconds and dozens of round trips to the window server,
+// whether or not anything moved.
 inline constexpr DWORD kLogApplyIntervalMs = 1000;
-// Once this many lines wait, they are applied at once: the list keeps 101, so the
-// user-interface thread still has the time of 37 more lines to take them before the hand-over
-// would push out one that the list never showed. So every decoded line reaches the list, and
-// no batch is longer than the list.
-inline constexpr long kLogApplyBatchLines = 64;
 
 class NmeaPort : public SerialPort, public NmeaDecoder {
 public:
@@ -88,9 +84,10 @@ private:
     // Reader thread: queues the line for the list box.
     void handToLog(const char* text, int length);
     // User-interface thread.
-    // `batchFull`: kLogApplyBatchLines wait, so they are applied now.
-    void onLinesArrived(bool batchFull);
+    // `ringNearlyFull`: the lines are applied now, before the ring has to push any out.
+    void onLinesArrived(bool ringNearlyFull);
     void applyBatch(HWND list, const LogRing& batch);
+    static void insertLogText(HWND list, const char* text, int length);
     bool onSinkThread() const { return GetCurrentThreadId() == sinkThread; }
 
     CallbackPair<FixCallback> fixHook;
@@ -105,6 +102,7 @@ private:
     LogRing rings[2];
     int filling = 0;
     bool arrivalPosted = false;  // a "lines arrived" message is queued or its apply is due
+    bool nearlyFullPosted = false;  // and the one that says the filling ring is nearly full
     std::atomic<long> loggedCount{0};
     // The hidden window that receives "lines arrived" on the thread that made the port.
     HWND logSink = nullptr;

@@ -89,26 +89,27 @@ int NmeaPort::onLine(const char* text, int length) {
     return 1;
 }
 
-// Overrun: the ring keeps the newest 101 lines and counts the rest, which the list would have
-// removed again before showing them (see LogRing), so a user-interface thread that falls
-// behind costs repaints, never a wrong log. One message at a time is on its way, and one more
-// when the batch has just grown to kLogApplyBatchLines. When the queue refuses a message, the
-// next line tries again.
+// Overrun: beyond its room the ring pushes out its oldest lines but always keeps the newest
+// 101, so a user-interface thread that falls behind costs repaints, never a wrong log (see
+// LogRing). One message at a time is on its way, and one more once the filling ring is nearly
+// full. When the queue refuses a message, the next line tries again.
 void NmeaPort::handToLog(const char* text, int length) {
     bool post;
-    bool batchFull;
+    bool nearlyFull;
     {
         ScopedLock hold(logGuard);
         LogRing& ring = rings[filling];
         ring.push(text, length);
-        batchFull = ring.arrived() == kLogApplyBatchLines;
-        post = !arrivalPosted || batchFull;
+        nearlyFull = ring.nearlyFull() && !nearlyFullPosted;
+        post = !arrivalPosted || nearlyFull;
         arrivalPosted = true;
+        nearlyFullPosted = nearlyFullPosted || nearlyFull;
     }
     loggedCount.fetch_add(1);
-    if (post && !PostMessage(logSink, kLinesArrived, batchFull, 0)) {
+    if (post && !PostMessage(logSink, kLinesArrived, nearlyFull, 0)) {
         ScopedLock hold(logGuard);
         arrivalPosted = false;
+        nearlyFullPosted = false;
     }
 }
 
@@ -135,30 +136,35 @@ LRESULT CALLBACK NmeaPort::logSinkProcedure(HWND window, UINT message, WPARAM wP
 
 // The lines are applied from a timer: its message comes only after every posted message and
 // every repaint, so the status view's repaint of a fix never waits behind the log's. After a
-// quiet spell, or once kLogApplyBatchLines wait, the timer is the shortest there is (set
-// again, it replaces a longer one); while lines stream, the list is repainted at most every
-// kLogApplyIntervalMs, with all that came meanwhile.
-void NmeaPort::onLinesArrived(bool batchFull) {
-    if (batchFull) {
-        bool stillWaiting;
+// quiet spell the timer is the shortest there is; while lines stream, the list is repainted at
+// most every kLogApplyIntervalMs, with all that came meanwhile. A nearly full ring is applied
+// at once.
+void NmeaPort::onLinesArrived(bool ringNearlyFull) {
+    if (ringNearlyFull) {
+        bool stillNearlyFull;
         {
             ScopedLock hold(logGuard);
-            stillWaiting = rings[filling].arrived() >= kLogApplyBatchLines;
+            stillNearlyFull = rings[filling].nearlyFull();
         }
         // Else an apply took those lines meanwhile, and the next line posted its own message.
-        if (!stillWaiting) return;
-    } else if (applyTimerSet) {
+        if (stillNearlyFull) applyPendingLog();
         return;
     }
+    if (applyTimerSet) return;
     const DWORD since = GetTickCount() - lastApplyTick;
-    const DWORD wait = batchFull || since >= kLogApplyIntervalMs ? USER_TIMER_MINIMUM
-                                                                 : kLogApplyIntervalMs - since;
+    const DWORD wait = since >= kLogApplyIntervalMs ? USER_TIMER_MINIMUM
+                                                    : kLogApplyIntervalMs - since;
     applyTimerSet = SetTimer(logSink, kApplyTimer, wait, nullptr) != 0;
     if (!applyTimerSet) applyPendingLog();
 }
 
 void NmeaPort::applyPendingLog() {
     if (!onSinkThread()) return;
+    // Whatever set it, the next line arms it afresh, counting from this apply.
+    if (applyTimerSet) {
+        KillTimer(logSink, kApplyTimer);
+        applyTimerSet = false;
+    }
     // Only this thread moves `filling`, so the ring it names now is the one the swap hands over.
     const LogRing& batch = rings[filling];
     {
@@ -166,6 +172,7 @@ void NmeaPort::applyPendingLog() {
         filling ^= 1;
         rings[filling].clear();
         arrivalPosted = false;
+        nearlyFullPosted = false;
     }
     if (batch.arrived() == 0) return;
     lastApplyTick = GetTickCount();
@@ -185,30 +192,32 @@ void NmeaPort::makeRoomInLog(HWND list) {
 void NmeaPort::applyBatch(HWND list, const LogRing& batch) {
     SendMessage(list, WM_SETREDRAW, FALSE, 0);
     const long count = static_cast<long>(SendMessage(list, LB_GETCOUNT, 0, 0));
-    const LogBatchPlan plan = planLogBatch(count, batch.arrived());
+    const LogBatchPlan plan = planLogBatch(count, batch.held());
     for (long n = plan.removeOldest; n > 0; --n) SendMessage(list, LB_DELETESTRING, 0, 0);
-
-    for (int i = batch.held() - static_cast<int>(plan.insertNewest); i < batch.held(); ++i) {
-        if constexpr (kPocketPc) {
-            wchar_t wide[kWideLogCapacity];
-            int units = MultiByteToWideChar(CP_ACP, 0, batch.text(i),
-                                            wideLogSourceLength(batch.length(i)), wide,
-                                            kWideLogCapacity - 1);
-            if (units < 0) units = 0;
-            wide[units] = 0;
-            SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
-                         reinterpret_cast<LPARAM>(wide));
-        } else {
-            SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
-                         reinterpret_cast<LPARAM>(batch.text(i)));
-        }
+    for (int i = 0; i < batch.held(); ++i) {
+        if (i >= plan.insertGrowing) SendMessage(list, LB_DELETESTRING, 0, 0);
+        insertLogText(list, batch.text(i), batch.length(i));
     }
-
     SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(plan.topIndex), 0);
     SendMessage(list, WM_SETREDRAW, TRUE, 0);
     // Turning redraw back on paints nothing by itself: what changed meanwhile (the scroll to
     // the new top, the new lines) is painted only once the list is invalidated.
     InvalidateRect(list, nullptr, TRUE);
+}
+
+void NmeaPort::insertLogText(HWND list, const char* text, int length) {
+    if constexpr (kPocketPc) {
+        wchar_t wide[kWideLogCapacity];
+        int units = MultiByteToWideChar(CP_ACP, 0, text, wideLogSourceLength(length), wide,
+                                        kWideLogCapacity - 1);
+        if (units < 0) units = 0;
+        wide[units] = 0;
+        SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                     reinterpret_cast<LPARAM>(wide));
+    } else {
+        SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                     reinterpret_cast<LPARAM>(text));
+    }
 }
 
 void NmeaPort::gridPosition(double& easting, double& northing) const {

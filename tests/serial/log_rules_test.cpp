@@ -31,14 +31,22 @@ TEST(LogText, PocketPcConvertsAtMost511Characters) {
 
 // The list box logged into line by line, written from the rule itself: before each insert
 // the list is trimmed back to 100 entries, oldest first; then the top index is set to the
-// count read before the trim minus 5, which the list refuses while negative.
+// count read before the trim minus 5, which the list refuses while negative. It also records
+// every insert and the most entries it ever held.
 struct ListModel {
     std::deque<int> entries;
+    std::vector<int> inserted;
+    std::size_t most = 0;
     long top = 0;
+    void insert(int value) {
+        entries.push_back(value);
+        inserted.push_back(value);
+        if (entries.size() > most) most = entries.size();
+    }
     void log(int value) {
         const long count = static_cast<long>(entries.size());
         while (entries.size() > 100) entries.pop_front();
-        entries.push_back(value);
+        insert(value);
         const long index = count - 5;
         if (index >= 0) top = index;
     }
@@ -46,10 +54,14 @@ struct ListModel {
     void apply(const std::vector<int>& lines) {
         const LogBatchPlan plan =
             planLogBatch(static_cast<long>(entries.size()), static_cast<long>(lines.size()));
+        ASSERT_EQ(plan.insertGrowing + plan.insertReplacing, static_cast<long>(lines.size()));
         for (long i = 0; i < plan.removeOldest; ++i) entries.pop_front();
-        for (std::size_t i = lines.size() - static_cast<std::size_t>(plan.insertNewest);
-             i < lines.size(); ++i)
-            entries.push_back(lines[i]);
+        std::size_t next = 0;
+        for (long i = 0; i < plan.insertGrowing; ++i) insert(lines[next++]);
+        for (long i = 0; i < plan.insertReplacing; ++i) {
+            entries.pop_front();
+            insert(lines[next++]);
+        }
         if (plan.topIndex >= 0) top = plan.topIndex;
     }
 };
@@ -77,16 +89,18 @@ TEST(LogList, ForeignEntriesAreTrimmedBackTo101ByTheNextLoggedLine) {
     EXPECT_EQ(list.top, 115);  // the count it read, 120, minus 5
 }
 
-// Batches of every size onto lists of every length give what logging line by line gives.
+// Batches of every size onto lists of every length give what logging line by line gives:
+// the same entries and top index, every line inserted in order, and never a longer list.
 TEST(LogList, ABatchLeavesTheListAsLineByLineLogging) {
     for (long before : {0L, 1L, 4L, 5L, 50L, 99L, 100L, 101L, 102L, 140L}) {
-        for (long lines : {1L, 2L, 3L, 6L, 50L, 100L, 101L, 102L, 250L, 1000L}) {
+        for (long lines : {1L, 2L, 3L, 6L, 50L, 100L, 101L, 102L, 250L, 430L, 1000L}) {
             SCOPED_TRACE(testing::Message() << before << " entries, " << lines << " lines");
             ListModel oneByOne, batched;
             for (long i = 0; i < before; ++i) {
                 oneByOne.entries.push_back(static_cast<int>(-1 - i));
                 batched.entries.push_back(static_cast<int>(-1 - i));
             }
+            oneByOne.most = batched.most = static_cast<std::size_t>(before);
             std::vector<int> batch;
             for (long i = 0; i < lines; ++i) {
                 oneByOne.log(static_cast<int>(i));
@@ -95,6 +109,8 @@ TEST(LogList, ABatchLeavesTheListAsLineByLineLogging) {
             batched.apply(batch);
             EXPECT_EQ(batched.entries, oneByOne.entries);
             EXPECT_EQ(batched.top, oneByOne.top);
+            EXPECT_EQ(batched.inserted, oneByOne.inserted);
+            EXPECT_LE(batched.most, oneByOne.most);
         }
     }
 }
@@ -105,44 +121,153 @@ TEST(LogList, BatchPlansOfTheRule) {
         LogBatchPlan plan;
     };
     const Case cases[] = {
-        {0, 1, {0, 1, -5}},        // the first line: nothing to scroll to yet
-        {0, 1000, {0, 101, 96}},   // a burst: the newest 101, top at 101 - 5
-        {101, 1, {1, 1, 96}},      // the steady state
-        {101, 3, {3, 3, 96}},
-        {103, 1, {3, 1, 98}},      // two panel entries on a full list
-        {10, 20, {0, 20, 24}},     // 29 read by the last, minus 5
-        {90, 20, {9, 20, 96}},
-        {5, 0, {0, 0, 0}},
+        {0, 1, {0, 1, 0, -5}},        // the first line: nothing to scroll to yet
+        {0, 1000, {0, 101, 899, 96}}, // a burst: each line after the 101st replaces the oldest
+        {101, 1, {1, 1, 0, 96}},      // the steady state
+        {101, 3, {1, 1, 2, 96}},
+        {101, 430, {1, 1, 429, 96}},  // a second at 256000 bit/s
+        {103, 1, {3, 1, 0, 98}},      // two panel entries on a full list
+        {103, 2, {3, 1, 1, 96}},
+        {10, 20, {0, 20, 0, 24}},     // 29 read by the last, minus 5
+        {90, 20, {0, 11, 9, 96}},
+        {5, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " entries, " << c.lines << " lines");
         const LogBatchPlan plan = planLogBatch(c.before, c.lines);
         EXPECT_EQ(plan.removeOldest, c.plan.removeOldest);
-        EXPECT_EQ(plan.insertNewest, c.plan.insertNewest);
+        EXPECT_EQ(plan.insertGrowing, c.plan.insertGrowing);
+        EXPECT_EQ(plan.insertReplacing, c.plan.insertReplacing);
         EXPECT_EQ(plan.topIndex, c.plan.topIndex);
     }
 }
 
-// The ring keeps the newest 101 log texts in order and counts every line handed over.
-TEST(LogHandOver, RingKeepsTheNewest101TextsAndCountsAll) {
+std::string heldText(const LogRing& ring, int i) {
+    return std::string(ring.text(i), static_cast<std::size_t>(ring.length(i)));
+}
+
+// A sentence of `length` characters before its "*3F\r\n", numbered.
+std::string sentenceOf(int length, int number) {
+    std::string line = "$GPGSA," + std::to_string(number) + ",";
+    line.resize(static_cast<std::size_t>(length < 8 ? 8 : length), 'x');
+    return line + "*3F\r\n";
+}
+
+void push(LogRing& ring, const std::string& line) {
+    ring.push(line.c_str(), static_cast<int>(line.size()));
+}
+
+// At 256000 bit/s, the fastest the program reads, the wire carries 25 600 bytes a second:
+// about 430 sentences of 60 bytes. A second of it is held whole without calling for an early
+// apply, in usual sentences and in the longest lines alike.
+TEST(LogHandOver, RingHoldsASecondOfTheFastestStream) {
+    struct Case {
+        int textLength;  // the line is 5 bytes longer on the wire
+        int lines;
+    };
+    const Case cases[] = {{55, 430}, {512, 50}, {100, 245}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textLength);
+        auto ring = std::make_unique<LogRing>();
+        for (int i = 0; i < c.lines; ++i) push(*ring, sentenceOf(c.textLength, i));
+        EXPECT_EQ(ring->arrived(), c.lines);
+        ASSERT_EQ(ring->held(), c.lines);
+        EXPECT_FALSE(ring->nearlyFull());
+        for (int i = 0; i < c.lines; ++i) {
+            const std::string line = sentenceOf(c.textLength, i);
+            ASSERT_EQ(heldText(*ring, i), line.substr(0, line.find('*'))) << i;
+        }
+    }
+}
+
+// The ring calls for an apply while a quarter of a second of the fastest stream still fits:
+// after nearlyFull, another 108 usual sentences (or 6400 bytes of the longest lines) go in
+// before the first line is pushed out.
+TEST(LogHandOver, RingIsNearlyFullWhileAQuarterSecondStillFits) {
+    struct Case {
+        int textLength;
+        int linesAfter;
+    };
+    const Case cases[] = {{55, 108}, {512, 13}, {3, 108}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textLength);
+        auto ring = std::make_unique<LogRing>();
+        int pushed = 0;
+        while (!ring->nearlyFull()) {
+            push(*ring, sentenceOf(c.textLength, pushed++));
+            ASSERT_EQ(ring->held(), pushed) << "a line was pushed out before the ring said so";
+        }
+        for (int i = 0; i < c.linesAfter; ++i) push(*ring, sentenceOf(c.textLength, pushed++));
+        EXPECT_EQ(ring->held(), pushed);
+    }
+}
+
+// Lines of any length, far more than fit: the ring holds the newest lines in order, never
+// fewer than the 101 the list keeps, and counts every one.
+TEST(LogHandOver, RingBeyondItsRoomKeepsTheNewestInOrder) {
+    auto ring = std::make_unique<LogRing>();
+    std::vector<std::string> texts;
+    unsigned seed = 12345;
+    for (int i = 0; i < 8000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        // Mostly short lines, now and then one of up to 513 characters without a star; then
+        // the longest lines with a shorter one now and then, which leaves a gap where the
+        // next longest one wraps.
+        const unsigned r = seed >> 12;
+        int length = static_cast<int>((seed >> 8) % 8 == 0 ? r % 514 : r % 90);
+        if (i >= 6000) length = i % 150 == 0 ? 100 + static_cast<int>(r % 400) : 513;
+        std::string line = "$" + std::string(static_cast<std::size_t>(length > 1 ? length - 1 : 0), 'a' + i % 26);
+        if ((seed >> 20) % 3 == 0) line += "*7A\r\n";
+        line.resize(line.size() < 513 ? line.size() : 513);
+        push(*ring, line);
+        texts.push_back(line.substr(0, line.find('*')));
+        ASSERT_EQ(ring->arrived(), i + 1);
+        ASSERT_GE(ring->held(), i + 1 < 101 ? i + 1 : 101) << i;
+        const int held = ring->held();
+        const int first = i + 1 - held;
+        // The newest always; all of them now and then.
+        ASSERT_EQ(heldText(*ring, held - 1), texts.back()) << i;
+        if (i % 97 != 0) continue;
+        for (int k = 0; k < held; ++k) ASSERT_EQ(heldText(*ring, k), texts[first + k]) << i << " " << k;
+    }
+    // The longest lines only, and lines just short of them that leave a gap at each wrap:
+    // still the newest 101, whole.
+    for (int length : {513, 512, 490}) {
+        SCOPED_TRACE(length);
+        ring->clear();
+        auto line = [length](int i) {
+            return "$" + std::string(static_cast<std::size_t>(length - 3), 'a' + i % 26) +
+                   std::to_string(i % 10) + "\r";
+        };
+        for (int i = 0; i < 1000; ++i) push(*ring, line(i));
+        ASSERT_GE(ring->held(), 101);
+        for (int k = 0; k < 101; ++k)
+            ASSERT_EQ(heldText(*ring, ring->held() - 101 + k), line(1000 - 101 + k)) << k;
+    }
+}
+
+// The hand-over's texts: up to the first star, or the whole line with its line end; counted
+// and held from scratch after a clear.
+TEST(LogHandOver, RingKeepsLogTextsAndCountsAll) {
     auto ring = std::make_unique<LogRing>();
     for (int i = 0; i < 1000; ++i) {
         const std::string line = "$GPGSA," + std::to_string(i) + "*3F\r";
-        ring->push(line.c_str(), static_cast<int>(line.size()));
+        push(*ring, line);
     }
     EXPECT_EQ(ring->arrived(), 1000);
-    ASSERT_EQ(ring->held(), 101);
-    EXPECT_STREQ(ring->text(0), "$GPGSA,899");
-    EXPECT_EQ(ring->length(0), 10);
-    EXPECT_STREQ(ring->text(100), "$GPGSA,999");
+    ASSERT_EQ(ring->held(), 1000);
+    EXPECT_STREQ(ring->text(0), "$GPGSA,0");
+    EXPECT_EQ(ring->length(0), 8);
+    EXPECT_STREQ(ring->text(999), "$GPGSA,999");
     ring->clear();
     EXPECT_EQ(ring->arrived(), 0);
     EXPECT_EQ(ring->held(), 0);
+    EXPECT_FALSE(ring->nearlyFull());
     // A line without a star is kept whole with its line end; the longest line fits.
     const std::string bare = "$GPGSA,1\r";
-    ring->push(bare.c_str(), static_cast<int>(bare.size()));
+    push(*ring, bare);
     const std::string longest = "$" + std::string(511, 'x') + "\r";
-    ring->push(longest.c_str(), static_cast<int>(longest.size()));
+    push(*ring, longest);
     EXPECT_STREQ(ring->text(0), "$GPGSA,1\r");
     EXPECT_EQ(ring->length(1), 513);
     EXPECT_EQ(std::string(ring->text(1)), longest);

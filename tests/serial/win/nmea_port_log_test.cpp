@@ -154,59 +154,95 @@ TEST_F(NmeaPortLog, BurstOfAThousandLinesWhileBusyLeavesTheNewest101InOrder) {
     EXPECT_EQ(log.topIndex(), shownTop(log.list(), 96));
 }
 
-// Every LB_INSERTSTRING the list box receives, in order, as 8-bit text (the tests log ASCII).
-class InsertRecorder {
+// Every LB_INSERTSTRING the list box receives, in order, as 8-bit text (the tests log ASCII),
+// and how often its redraw is turned back on: once for each apply of a batch.
+class ListRecorder {
 public:
-    explicit InsertRecorder(HWND list) : list_(list) {
+    explicit ListRecorder(HWND list) : list_(list) {
         SetPropW(list_, kSelf, this);
         previous_ = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&procedure)));
     }
-    ~InsertRecorder() {
+    ~ListRecorder() {
         SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
         RemovePropW(list_, kSelf);
     }
     std::vector<std::string> inserted;
+    int redrawsOn = 0;
 
 private:
-    static constexpr const wchar_t* kSelf = L"OrbiskInsertRecorder";
+    static constexpr const wchar_t* kSelf = L"OrbiskListRecorder";
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self = static_cast<InsertRecorder*>(GetPropW(window, kSelf));
+        auto* self = static_cast<ListRecorder*>(GetPropW(window, kSelf));
         if (message == LB_INSERTSTRING && lParam) {
             std::string text;
             for (const wchar_t* c = reinterpret_cast<const wchar_t*>(lParam); *c; ++c)
                 text.push_back(static_cast<char>(*c));
             self->inserted.push_back(text);
         }
+        if (message == WM_SETREDRAW && wParam) ++self->redrawsOn;
         return CallWindowProcW(self->previous_, window, message, wParam, lParam);
     }
     HWND list_;
     WNDPROC previous_ = nullptr;
 };
 
-// A stream of about 250 lines a second, more than the list keeps in the second the port may
-// wait between two applies: the port applies a batch once 64 lines wait, so every line still
-// reaches the list box (were it to wait the whole second, the hand-over would keep only the
-// newest 101 of each second's lines), and the list ends as line-by-line logging leaves it.
-TEST_F(NmeaPortLog, EveryLineOfAFastStreamReachesTheList) {
-    InsertRecorder inserts(log.list());
-    const std::vector<std::string> lines = numberedLines(600);
+struct Streamed {
+    bool ended;
+    DWORD elapsedMs;
+};
+
+// Runs `lines` through onLine on a reader thread, `perPause` lines then a Sleep of `pauseMs`,
+// while this thread serves its messages until every line has been applied.
+Streamed stream(NmeaPort& port, const std::vector<std::string>& lines, int perPause,
+                DWORD pauseMs) {
     std::atomic<bool> finished{false};
+    const DWORD start = GetTickCount();
     std::thread reader([&] {
-        for (const std::string& line : lines) {
-            port.onLine(line.c_str(), static_cast<int>(line.size()));
-            Sleep(4);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            port.onLine(lines[i].c_str(), static_cast<int>(lines[i].size()));
+            if ((i + 1) % static_cast<size_t>(perPause) == 0) Sleep(pauseMs);
         }
         finished = true;
     });
     const bool ended = winui::pumpDroppingQuit([&] { return finished.load() && !port.logPending(); });
     reader.join();
-    ASSERT_TRUE(ended);
-    ASSERT_EQ(inserts.inserted.size(), lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(inserts.inserted[i], logged(lines[i])) << i;
+    return {ended, GetTickCount() - start};
+}
+
+// 256000 bit/s, the fastest rate the program offers, carries about 430 sentences a second.
+// Such a stream is applied about once a second, one repaint for each, and still every line
+// reaches the list box in order; the list ends as line-by-line logging leaves it.
+TEST_F(NmeaPortLog, EveryLineOfTheFastestStreamReachesTheListOnceASecond) {
+    ListRecorder recorded(log.list());
+    const std::vector<std::string> lines = numberedLines(1290);
+    const Streamed run = stream(port, lines, 3, 7);  // 3 lines every 7 ms: 430 a second
+    ASSERT_TRUE(run.ended);
+    ASSERT_EQ(recorded.inserted.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(recorded.inserted[i], logged(lines[i])) << i;
+    // The first line after a quiet spell at once, then at most one apply a second.
+    EXPECT_LE(recorded.redrawsOn, static_cast<int>(run.elapsedMs / 1000) + 2)
+        << "in " << run.elapsedMs << " ms";
     ASSERT_EQ(log.count(), 101);
-    EXPECT_EQ(log.entry(0), logged(lines[499]));
-    EXPECT_EQ(log.entry(100), logged(lines[599]));
+    EXPECT_EQ(log.entry(0), logged(lines[1189]));
+    EXPECT_EQ(log.entry(100), logged(lines[1289]));
+    EXPECT_EQ(log.topIndex(), shownTop(log.list(), 96));
+}
+
+// A stream of well over a thousand lines a second, more than the hand-over holds in the second
+// the port may wait between two applies: once it is nearly full the port applies at once, so
+// every line still reaches the list box (were it to wait the whole second, the oldest lines
+// would be pushed out unseen).
+TEST_F(NmeaPortLog, EveryLineOfAStreamFasterThanTheHandOverHoldsReachesTheList) {
+    ListRecorder recorded(log.list());
+    const std::vector<std::string> lines = numberedLines(4000);
+    const Streamed run = stream(port, lines, 4, 1);
+    ASSERT_TRUE(run.ended);
+    ASSERT_EQ(recorded.inserted.size(), lines.size()) << "in " << run.elapsedMs << " ms";
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(recorded.inserted[i], logged(lines[i])) << i;
+    ASSERT_EQ(log.count(), 101);
+    EXPECT_EQ(log.entry(0), logged(lines[3899]));
+    EXPECT_EQ(log.entry(100), logged(lines[3999]));
     EXPECT_EQ(log.topIndex(), shownTop(log.list(), 96));
 }
 
