@@ -86,6 +86,8 @@ private:
     // guard) turns false.
     template <typename Busy>
     void waitServingMessages(Busy busy);
+    // Under the guard, after a change a waiter may be waiting for.
+    void signalProgress();
     void releasePort();
 
     NmeaPort* heldPort = nullptr;
@@ -103,8 +105,12 @@ private:
     // Guards the registry, the walks, the fix-call gate, the live report and the relay flags.
     // It is held only for a few instructions and never across a send or a wait.
     mutable CriticalSection guard;
-    // Set whenever a send or a fix call has ended, so that waiters look again.
+    // Set when a send or a fix call ends while someone waits in waitServingMessages, so that
+    // the waiter looks again. Nobody else waits on it, and under Wine every SetEvent is a
+    // round trip to the wineserver, so the reader's fix calls and the relay's sends signal it
+    // only while `progressWaiters` (under the guard) says that a waiter may be asleep on it.
     HANDLE progress = nullptr;
+    int progressWaiters = 0;
     Walk* walks = nullptr;
     bool acceptingFixes = false;
     int fixCallsActive = 0;

@@ -52,7 +52,8 @@ const TCHAR kRelayClass[] = TEXT("OrbiskEngineRelayWndClass");
 }  // namespace
 
 GpsEngine::GpsEngine() {
-    // Manual reset: a waiter resets it under the guard before it looks, so no wake-up is lost.
+    // Manual reset: a waiter resets it under the guard before it looks again, so no wake-up is
+    // lost (see signalProgress).
     progress = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     static const MessageWindowClass relayClass(kRelayClass, &GpsEngine::relayProcedure);
     relay = relayClass.create(this);
@@ -223,7 +224,15 @@ bool GpsEngine::enterFixCall() {
 void GpsEngine::leaveFixCall() {
     ScopedLock hold(guard);
     if (--fixCallsActive == 0) fixCallThread = 0;
-    if (progress) SetEvent(progress);
+    signalProgress();
+}
+
+// A waiter counts itself in the same hold of the guard in which it finds that it must wait,
+// stays counted until it returns, and looks again under the guard after every wake-up; a
+// change made under the guard therefore either comes before its look or sees its count, so
+// no wake-up is lost.
+void GpsEngine::signalProgress() {
+    if (progressWaiters > 0 && progress) SetEvent(progress);
 }
 
 void GpsEngine::setAcceptingFixes(bool accepting) {
@@ -255,7 +264,7 @@ void GpsEngine::notify(bool stopWhenClosing) {
 
         ScopedLock hold(guard);
         walk.sendingTo = nullptr;
-        if (progress) SetEvent(progress);
+        signalProgress();
     }
 
     ScopedLock hold(guard);
@@ -285,10 +294,16 @@ bool GpsEngine::fixCallOnOtherThread() const {
 template <typename Busy>
 void GpsEngine::waitServingMessages(Busy busy) {
     bool replied = false;
+    bool counted = false;
     for (;;) {
         {
             ScopedLock hold(guard);
-            if (!busy()) return;
+            if (!busy()) {
+                if (counted) --progressWaiters;
+                return;
+            }
+            if (!counted) ++progressWaiters;
+            counted = true;
             if (progress) ResetEvent(progress);
         }
 
