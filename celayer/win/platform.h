@@ -109,6 +109,12 @@ inline void signalUserActivity() {
     if constexpr (kPocketPc) ceKeybdEvent(VK_LBUTTON, 0, kCeKeyEventSilent, 0);
 }
 
+// The key-down that signalUserActivity makes, as the message loop receives it. It names no
+// key of a keyboard, so no accelerator and no character can come of it.
+inline bool isUserActivitySignal(const MSG& message) {
+    return message.message == WM_KEYDOWN && message.wParam == VK_LBUTTON;
+}
+
 // ---- dialogs ----
 
 // Runs the modal dialog made from template `templateId` of `instance`, as DialogBoxParam.

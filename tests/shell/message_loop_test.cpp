@@ -14,6 +14,7 @@ constexpr UINT kQuitWith = WM_APP + 1;
 
 std::vector<int>* commands = nullptr;
 std::vector<WPARAM>* handled = nullptr;
+std::vector<UINT>* keyMessages = nullptr;  // (message << 16) | wParam of key and character messages
 
 LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -27,6 +28,10 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             return 0;
         case WM_COMMAND:
             if (commands) commands->push_back(LOWORD(wParam));
+            return 0;
+        case WM_KEYDOWN:
+        case WM_CHAR:
+            if (keyMessages) keyMessages->push_back((message << 16) | static_cast<UINT>(wParam));
             return 0;
         default:
             return DefWindowProc(window, message, wParam, lParam);
@@ -48,12 +53,14 @@ protected:
         other = make();
         commands = &commandsSeen;
         handled = &handledSeen;
+        keyMessages = &keysSeen;
     }
     void TearDown() override {
         for (HWND w : {frame, other})
             if (IsWindow(w)) DestroyWindow(w);
         commands = nullptr;
         handled = nullptr;
+        keyMessages = nullptr;
         MSG left;
         while (PeekMessage(&left, nullptr, 0, 0, PM_REMOVE)) {
         }
@@ -67,6 +74,7 @@ protected:
     HWND other = nullptr;
     std::vector<int> commandsSeen;
     std::vector<WPARAM> handledSeen;
+    std::vector<UINT> keysSeen;
 };
 
 TEST_F(MessageLoop, EndsWithTheQuitMessagesCodeOrWithZeroWhenGetMessageFails) {
@@ -103,6 +111,22 @@ TEST_F(MessageLoop, TheFrameGetsTheAcceleratorsCommandsWhereverTheKeyWent) {
     PostMessage(frame, kQuitWith, 0, 0);
     EXPECT_EQ(runMessageLoop(frame, table), 0);
     EXPECT_EQ(commandsSeen, std::vector<int>{40001});
+    DestroyAcceleratorTable(table);
+}
+
+// The Pocket PC status view's keep-awake key-down (virtual key 1) still reaches its window,
+// and is the only thing that comes of it; a real key goes on being translated.
+TEST_F(MessageLoop, TheActivityKeyDownIsDispatchedAndAKeyStillBecomesACharacter) {
+    ACCEL keys[] = {{FVIRTKEY, VK_F5, 40001}};
+    HACCEL table = CreateAcceleratorTable(keys, 1);
+    ASSERT_NE(table, nullptr);
+    PostMessage(other, WM_KEYDOWN, VK_LBUTTON, 0);
+    PostMessage(other, WM_KEYDOWN, 'A', 0x001E0001);  // the A key, scan code 0x1E
+    PostMessage(frame, kQuitWith, 0, 0);
+    EXPECT_EQ(runMessageLoop(frame, table), 0);
+    const std::vector<UINT> expected = {(WM_KEYDOWN << 16) | 1, (WM_KEYDOWN << 16) | 'A', (WM_CHAR << 16) | 'a'};
+    EXPECT_EQ(keysSeen, expected);
+    EXPECT_TRUE(commandsSeen.empty());
     DestroyAcceleratorTable(table);
 }
 
