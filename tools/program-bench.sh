@@ -4,7 +4,12 @@
 # user opens it, with the receiver simulator streaming: its own scenario at real pace at 4800
 # (a cycle a second, its bytes at the line's pace: the line is busy most of each second), back
 # to back as fast as the line carries at the higher rates. Printed per case:
-#   - cycles the simulator sent, and how many of their RMCs reached the program's sentence log;
+#   - cycles the simulator sent; how many of them the full driver queue cut bytes from (lost:
+#     what the program never got cannot be decoded); how many were seen decoded, their RMC in
+#     the program's sentence log or their time on the status view; and how many neither
+#     witness caught (unseen: the log's 101 entries show only the newest of a second's lines at
+#     a fast rate, and the view shows only the newest of two fixes that come while its thread is
+#     busy);
 #   - CPU of the program plus the prefix's wineserver, and of a bare Win32 loop that opens the
 #     same port with the same settings and reads one byte per ReadFile, and their ratio. The
 #     bare loop runs side by side with the program, on a second bed (its own prefix, wineserver
@@ -222,7 +227,7 @@ for rate in $rates; do
         sent=$(value "$r" sent)
         decoded=$(value "$r" decoded)
         ratio=$(awk -v a="$cpu" -v b="$bare" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }')
-        rows+=("| $program | $rate | $sent | $decoded | $((sent - decoded)) | $cpu % | $bare % | $ratio | \
+        rows+=("| $program | $rate | $sent | $(value "$r" damaged) | $decoded | $((sent - decoded)) | $cpu % | $bare % | $ratio | \
 $(value "$r" latency_median_ms) | $(value "$r" latency_p90_ms) | $((memory_start / 1024)).$(((memory_start % 1024) * 10 / 1024)) → \
 $((memory_end / 1024)).$(((memory_end % 1024) * 10 / 1024)) MiB |")
         printf '   sent %s, decoded %s (%s shown but not seen in the log, looked at every %s ms at worst; %s with bytes dropped by the full queue); cpu %s %% vs bare %s %%; latency %s samples, median %s ms, p90 %s ms (min %s, max %s; %s changes, %s unrecognised; poll every %s us, p99 %s us)\n' \
@@ -234,8 +239,8 @@ $((memory_end / 1024)).$(((memory_end % 1024) * 10 / 1024)) MiB |")
 done
 
 echo
-echo "| program | bit/s | cycles sent | decoded | lost | CPU program + wineserver | bare one-byte loop | ratio | latency median ms | p90 ms | private memory start → end |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| program | bit/s | cycles sent | lost (bytes dropped) | seen decoded | unseen | CPU program + wineserver | bare one-byte loop | ratio | latency median ms | p90 ms | private memory start → end |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
 echo
 echo "Goals: 0 cycles lost; CPU at most 1.5x the bare loop at 4800 and 115200; latency median at most 5 ms."

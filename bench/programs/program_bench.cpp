@@ -535,18 +535,23 @@ struct Count {
     bool searchBroken = false;
 };
 
+// How long after the watched pass a cycle stamped in it may still be found, in the log or on the
+// screen.
+constexpr std::int64_t kSettleNs = 2000000000;
+
 // Counts the cycles stamped in [begin, end) whose RMC reaches the log, and keeps every cycle
 // read in `all`. The log shows lines in the order received, so once a later cycle is there an
 // earlier one still missing never came; each cycle is asked about until that is settled (or,
-// after the end, for two more seconds). The log can skip a line the fix still got (a batch
-// longer than the log's 101 entries after a stall), so the caller also asks the status view.
+// after the end, for kSettleNs more). The log can skip a line the fix still got: a batch longer
+// than the log's 101 entries (a second's lines at a fast rate) leaves only its newest lines to
+// be seen. So the caller also asks the status view.
 Count countDecoded(const Program& program, StampReader& stamps, std::int64_t begin, std::int64_t end,
                    std::vector<Cycle>* all) {
     Count count;
     // A line that cannot be there must not be found: the search really searches.
     if (program.logHas("$GPRMC,not a sentence")) count.searchBroken = true;
     std::deque<Cycle> pending;
-    const std::int64_t settle = end + 2000000000;
+    const std::int64_t settle = end + kSettleNs;
     std::int64_t previous = nowNs();
     for (;;) {
         const std::int64_t now = nowNs();
@@ -663,8 +668,9 @@ struct Latency {
 };
 
 // Each change to a new second, matched with the newest cycle of that second stamped before it.
+// Cycles stamped from `end` on count as shown but give no latency sample.
 Latency latencyOf(const std::vector<Change>& changes, const std::vector<Cycle>& cycles,
-                  const TimeSignatures& signatures) {
+                  const TimeSignatures& signatures, std::int64_t end) {
     Latency result;
     std::unordered_map<int, std::vector<const Cycle*>> bySecond;  // each in stamp order
     for (const Cycle& c : cycles) bySecond[c.secondOfDay].push_back(&c);
@@ -678,7 +684,7 @@ Latency latencyOf(const std::vector<Change>& changes, const std::vector<Cycle>& 
             ++result.unrecognised;  // caught mid-copy, or something else drawn there
             continue;
         }
-        result.ms.push_back(static_cast<double>(change.ns - carrier->stampNs) / 1e6);
+        if (carrier->stampNs < end) result.ms.push_back(static_cast<double>(change.ns - carrier->stampNs) / 1e6);
         result.shown.push_back(carrier);
     }
     return result;
@@ -739,7 +745,9 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
         fail("cannot start the counting thread");
         return 1;
     }
-    const Polling polling = pollTimeText(program, signatures.region(), job.end);
+    // The screen is watched as long as the log, so a cycle stamped late in the pass can be
+    // seen on either.
+    const Polling polling = pollTimeText(program, signatures.region(), job.end + kSettleNs);
     WaitForSingleObject(counter, INFINITE);
     CloseHandle(counter);
     if (job.count.searchBroken) {
@@ -747,7 +755,7 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
         return 1;
     }
     cycles.insert(cycles.end(), job.cycles.begin(), job.cycles.end());
-    const Latency latency = latencyOf(polling.changes, cycles, signatures);
+    const Latency latency = latencyOf(polling.changes, cycles, signatures, job.end);
 
     // Decoded: its RMC reached the log, or the view showed its time.
     Count& count = job.count;
