@@ -46,16 +46,9 @@ struct PlacedText {
 bool place(const ViewFontMetrics& metrics, const char* text, int length, ViewPoint origin,
            const ViewRect& clip, PlacedText* placed) {
     *placed = {text, length, origin, 0, {0, 0, 0, 0}, clip};
+    if (!inkBox(metrics, text, length, origin, &placed->ink)) return false;
     int pen = origin.x;
-    for (int i = 0; i < length; ++i) {
-        const GlyphMetrics* g = glyphOf(metrics, text[i]);
-        if (!g) return false;
-        // One pixel more on every side than the font says, for any rounding of its rendering.
-        if (!isEmpty(g->ink))
-            extend(placed->ink, {pen + g->ink.left - 1, origin.y + g->ink.top - 1,
-                                 pen + g->ink.right + 1, origin.y + g->ink.bottom + 1});
-        pen += g->advance;
-    }
+    for (int i = 0; i < length; ++i) pen += glyphOf(metrics, text[i])->advance;
     placed->width = pen - origin.x;
     return true;
 }
@@ -183,6 +176,21 @@ bool measureFromMetrics(const ViewFontMetrics& metrics, const char* text, int le
         width += metrics.glyphs[code - kFirstRunChar].advance;
     }
     *extent = {width, metrics.height};
+    return true;
+}
+
+bool inkBox(const ViewFontMetrics& metrics, const char* text, int length, ViewPoint origin,
+            ViewRect* ink) {
+    *ink = {0, 0, 0, 0};
+    int pen = origin.x;
+    for (int i = 0; i < length; ++i) {
+        const GlyphMetrics* g = glyphOf(metrics, text[i]);
+        if (!g) return false;
+        if (!isEmpty(g->ink))
+            extend(*ink, {pen + g->ink.left - 1, origin.y + g->ink.top - 1,
+                          pen + g->ink.right + 1, origin.y + g->ink.bottom + 1});
+        pen += g->advance;
+    }
     return true;
 }
 

@@ -35,6 +35,12 @@ struct ViewFontMetrics {
 bool measureFromMetrics(const ViewFontMetrics& metrics, const char* text, int length,
                         TextExtent* extent);
 
+// The box the ink of `text` can cover when its first character starts at `origin`, one pixel
+// wider on every side than the font says, for any rounding of its rendering; empty for a
+// text without ink. False when a character is not one of the run characters (or is '&').
+bool inkBox(const ViewFontMetrics& metrics, const char* text, int length, ViewPoint origin,
+            ViewRect* ink);
+
 inline constexpr int kRunCapacity = 160;
 
 // One call's worth of text: the characters of several texts, each placed by the distance

@@ -2,8 +2,12 @@
 // window, a full fix with twelve satellites, frames timed one by one.
 //
 //   composition   the fix changes before every frame, as a receiver's does from one second
-//                 to the next, so each one composes the whole view and copies it to the
-//                 window (render + present)
+//                 to the next (time, speed, signals), so each one composes the view where it
+//                 changed and copies what changed to the window, as the status panel does
+//                 (render + present of the changed rectangles)
+//   whole view    the port closes and opens again before every frame, so each one composes
+//                 the whole view (the bare picture one frame, the fix's view the next) and
+//                 copies it to the window (render + present)
 //   unchanged     the same fix every frame (render + present)
 //   paint cycle   InvalidateRect and UpdateWindow on a status panel with nothing bound (it
 //                 shows the bare picture): the window system's own share of a repaint
@@ -150,9 +154,20 @@ int main() {
 
     measure("composition", [&](int k) {
         advance(fix, k);
+        ChangedArea changed;
+        renderer.render(&changed);
+        for (int i = 0; i < changed.count; ++i) {
+            const ViewRect& r = changed.rects[i];
+            renderer.present(windowDc, RECT{r.left, r.top, r.right, r.bottom});
+        }
+    });
+    measure("whole view", [&](int k) {
+        advance(fix, k / 2);
+        renderer.setPortOpen(k % 2);
         renderer.render();
         renderer.present(windowDc);
     });
+    renderer.setPortOpen(1);
     measure("unchanged", [&](int) {
         renderer.render();
         renderer.present(windowDc);

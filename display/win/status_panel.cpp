@@ -45,7 +45,7 @@ LRESULT StatusPanel::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
             onPaint();
             return 0;
         case WM_ERASEBKGND:
-            // Every paint covers the whole window from the back buffer.
+            // Every paint covers what it repaints from the back buffer.
             return 0;
         case WM_COMMAND:
             return 0;
@@ -99,7 +99,25 @@ void StatusPanel::onUpdate() {
         renderer.setFix(fix, &NmeaPort::copyFixLocked, theEngine->port());
     else
         renderer.setFix(nullptr);
-    InvalidateRect(window, nullptr, FALSE);
+    // An inactive panel has no view to bring up to date; it repaints the bare picture.
+    if (!renderer.backBuffer) {
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+    refresh();
+}
+
+// The view is composed as soon as it changes, which is on this thread (the engine relays its
+// reports here), and only what that composition changed is invalidated: from one second to
+// the next a few texts and bars, not the whole window.
+void StatusPanel::refresh() {
+    ChangedArea changed;
+    renderer.render(&changed);
+    for (int i = 0; i < changed.count; ++i) {
+        const ViewRect& r = changed.rects[i];
+        const RECT rect = {r.left, r.top, r.right, r.bottom};
+        InvalidateRect(window, &rect, FALSE);
+    }
 }
 
 void StatusPanel::dropStaleFix() {
@@ -114,11 +132,13 @@ void StatusPanel::onPaint() {
     // (a modal loop run between the port's end and that notice, for one), and it must not
     // read a record that is gone.
     dropStaleFix();
+    // Whatever the view shows by now (a record that changed since the last update, a new
+    // attach) is composed first, and what that changed joins the area this paint covers.
+    if (renderer.backBuffer) refresh();
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     if (renderer.backBuffer) {
-        renderer.render();
-        renderer.present(dc);
+        renderer.present(dc, ps.rcPaint);
     } else {
         paintBareBackground(dc);
     }

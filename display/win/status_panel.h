@@ -1,5 +1,6 @@
 // The window that shows the status view. It owns the renderer, binds it to the engine's fix
-// and listens to the engine, so that every WM_GPS_UPDATE repaints it with the newest data.
+// and listens to the engine, so that every WM_GPS_UPDATE brings it up to date with the newest
+// data, repainting what changed.
 #pragma once
 
 #include <windows.h>
@@ -42,6 +43,8 @@ private:
     // Follows the engine's open state and fix.
     void followEngine();
     void onUpdate();
+    // Brings the renderer's view up to date and invalidates what that changed.
+    void refresh();
     void onPaint();
     void paintBareBackground(HDC dc);
     // The renderer's record belongs to the engine's port; drop it when that port is gone.

@@ -44,9 +44,10 @@ void drawViewText(HDC dc, const ViewText& text, UINT format) {
     DrawText(dc, converted, n, &rect, DT_SINGLELINE | format);
 }
 
-// Draws a run in one call. The run characters are ASCII, the same code units in both
-// character widths.
-void drawRun(HDC dc, const TextRun& run) {
+// Draws a run in one call, within `within` as well when that is not null (the context is
+// clipped to it, and is again afterwards). The run characters are ASCII, the same code units
+// in both character widths.
+void drawRun(HDC dc, const TextRun& run, HRGN within) {
     TCHAR text[kRunCapacity];
     for (int i = 0; i < run.length; ++i) text[i] = static_cast<TCHAR>(run.text[i]);
     const UINT length = static_cast<UINT>(run.length);
@@ -68,9 +69,10 @@ void drawRun(HDC dc, const TextRun& run) {
     for (int i = 0; i < run.clipCount; ++i) data.rects[i] = toRect(run.clips[i]);
     HRGN region = ExtCreateRegion(nullptr, sizeof data.header + run.clipCount * sizeof(RECT),
                                   reinterpret_cast<const RGNDATA*>(&data));
+    if (within) CombineRgn(region, region, within, RGN_AND);
     SelectClipRgn(dc, region);
     ExtTextOut(dc, run.origin.x, run.origin.y, 0, nullptr, text, length, run.advances);
-    SelectClipRgn(dc, nullptr);
+    SelectClipRgn(dc, within);
     DeleteObject(region);
 }
 
@@ -110,6 +112,19 @@ void measureViewFont(HDC dc, ViewFontMetrics* metrics) {
 }
 
 void copyPlainly(void*, const GpsFix& source, GpsFix* copy) { *copy = source; }
+
+// The union of the area's rectangles.
+HRGN regionOf(const ChangedArea& area) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    HRGN part = CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < area.count; ++i) {
+        const ViewRect& r = area.rects[i];
+        SetRectRgn(part, r.left, r.top, r.right, r.bottom);
+        CombineRgn(region, region, part, RGN_OR);
+    }
+    DeleteObject(part);
+    return region;
+}
 
 // The view shows the date and the time to the second.
 bool sameShownTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
@@ -208,7 +223,8 @@ void StatusRenderer::setFix(const GpsFix* fix, FixCopyFunction copy, void* copyC
     this->copyContext = copyContext;
 }
 
-void StatusRenderer::render() {
+void StatusRenderer::render(ChangedArea* changed) {
+    if (changed) changed->count = 0;
     if (!canvas) return;
     const bool withFix = portOpen && fix;
     SYSTEMTIME local = {};
@@ -219,7 +235,29 @@ void StatusRenderer::render() {
         local = localTimeOf(snapshot.utc);
     }
     if (showsAlready(withFix, local)) return;
-    compose(withFix, local);
+
+    if (withFix) {
+        DeviceTextMeasure measure(canvas, fontMetrics);
+        layoutStatusView(snapshot, local, measure, &layout);
+    }
+    // Only a view of a record that follows one of a record is redrawn in part; the part is
+    // found from boxes measured with the view's font, which the font's own measures must
+    // cover (as they must for the runs).
+    ChangedArea area;
+    const bool inPart = composed && withFix && composedWithFix && fontMetrics.usable &&
+                        findChangedArea(shownLayout, layout, fontMetrics, &area);
+    if (!inPart) area = {};
+    if (!inPart || area.count > 0) compose(withFix, inPart ? &area : nullptr);
+    if (!inPart) area.add({0, 0, bufferSize.cx, bufferSize.cy});
+
+    if (withFix) {
+        std::memcpy(&shownLayout, &layout, sizeof layout);
+        std::memcpy(&composedFix, &snapshot, sizeof snapshot);
+        composedTime = local;
+    }
+    composedWithFix = withFix;
+    composed = true;
+    if (changed) *changed = area;
 }
 
 // Byte for byte: a record that compares equal shows the same view. (Padding can only make
@@ -231,22 +269,44 @@ bool StatusRenderer::showsAlready(bool withFix, const SYSTEMTIME& local) const {
            std::memcmp(&snapshot, &composedFix, sizeof snapshot) == 0;
 }
 
-void StatusRenderer::compose(bool withFix, const SYSTEMTIME& local) {
+// The whole view, or (with `area`) the view clipped to the area, with only the steps drawn
+// that reach into it, in the same order.
+void StatusRenderer::compose(bool withFix, const ChangedArea* area) {
+    if (area) {
+        redrawing = area;
+        redrawRegion = regionOf(*area);
+        SelectClipRgn(canvas, redrawRegion);
+    }
     RECT client = {};
     GetClientRect(window, &client);
     FillRect(canvas, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     if (pictureDc)
         BitBlt(canvas, 0, 0, pictureSize.cx, pictureSize.cy, pictureDc, 0, 0, SRCCOPY);
-
-    if (withFix) {
-        DeviceTextMeasure measure(canvas, fontMetrics);
-        layoutStatusView(snapshot, local, measure, &layout);
-        drawLayout();
-        std::memcpy(&composedFix, &snapshot, sizeof snapshot);
-        composedTime = local;
+    if (withFix) drawLayout();
+    if (area) {
+        SelectClipRgn(canvas, nullptr);
+        DeleteObject(redrawRegion);
+        redrawRegion = nullptr;
+        redrawing = nullptr;
     }
-    composedWithFix = withFix;
-    composed = true;
+}
+
+bool StatusRenderer::reaches(const ViewRect& box) const {
+    return !redrawing || redrawing->touches(box);
+}
+
+bool StatusRenderer::dotReaches(const SatelliteMark& mark) const {
+    ViewRect box;
+    // A box that cannot be bounded never comes to a part composition; drawn, to be sure.
+    return !redrawing || !dotBox(mark, fontMetrics, &box) || redrawing->touches(box);
+}
+
+// A run paints only inside its rectangles, which lie side by side on one band.
+bool StatusRenderer::runReaches(const TextRun& run) const {
+    if (!redrawing || run.clipCount == 0) return true;
+    const ViewRect band = {run.clips[0].left, run.clips[0].top,
+                           run.clips[run.clipCount - 1].right, run.clips[0].bottom};
+    return redrawing->touches(band);
 }
 
 void StatusRenderer::drawLayout() {
@@ -254,7 +314,8 @@ void StatusRenderer::drawLayout() {
         drawInRuns();
         return;
     }
-    for (const ViewText& field : layout.fields) drawViewText(canvas, field, DT_LEFT | DT_TOP);
+    for (const ViewText& field : layout.fields)
+        if (reaches(fieldBox(field))) drawViewText(canvas, field, DT_LEFT | DT_TOP);
     for (int i = 0; i < layout.markCount; ++i) drawMark(layout.marks[i]);
 }
 
@@ -286,11 +347,12 @@ void StatusRenderer::drawBar(const SatelliteMark& mark) {
 void StatusRenderer::drawInRuns() {
     const COLORREF black = colourRef(kBlack), white = colourRef(kWhite);
     SetTextColor(canvas, black);
-    for (int i = 0; i < runs.fieldRunCount; ++i) drawRun(canvas, runs.fieldRuns[i]);
+    for (int i = 0; i < runs.fieldRunCount; ++i) drawRun(runs.fieldRuns[i]);
 
     SetTextColor(canvas, white);
     for (int m = 0; m < layout.markCount; ++m) {
         const SatelliteMark& mark = layout.marks[m];
+        if (!dotReaches(mark)) continue;
         drawDot(mark);
         TCHAR number[2];
         for (int i = 0; i < mark.numberLength; ++i) number[i] = static_cast<TCHAR>(mark.label.text[i]);
@@ -298,30 +360,38 @@ void StatusRenderer::drawInRuns() {
                    static_cast<UINT>(mark.numberLength), runs.numbers[m].values);
     }
     for (int m = 0; m < layout.markCount; ++m)
-        if (layout.marks[m].hasBar) drawBar(layout.marks[m]);
+        if (layout.marks[m].hasBar && reaches(barBox(layout.marks[m]))) drawBar(layout.marks[m]);
 
     SetTextColor(canvas, black);
-    for (int i = 0; i < runs.labelRunCount; ++i) drawRun(canvas, runs.labelRuns[i]);
+    for (int i = 0; i < runs.labelRunCount; ++i) drawRun(runs.labelRuns[i]);
     SetTextColor(canvas, white);
-    for (int i = 0; i < runs.usedSnrRunCount; ++i) drawRun(canvas, runs.usedSnrRuns[i]);
+    for (int i = 0; i < runs.usedSnrRunCount; ++i) drawRun(runs.usedSnrRuns[i]);
     SetTextColor(canvas, black);
-    for (int i = 0; i < runs.unusedSnrRunCount; ++i) drawRun(canvas, runs.unusedSnrRuns[i]);
+    for (int i = 0; i < runs.unusedSnrRunCount; ++i) drawRun(runs.unusedSnrRuns[i]);
+}
+
+void StatusRenderer::drawRun(const TextRun& run) {
+    if (runReaches(run)) ::drawRun(canvas, run, redrawRegion);
 }
 
 void StatusRenderer::drawMark(const SatelliteMark& mark) {
     HDC dc = canvas;
-    COLORREF previousColour = SetTextColor(dc, colourRef(kWhite));
-    drawDot(mark);
-    TCHAR number[kViewTextCapacity];
-    int n = toWindowText(mark.label.text, mark.numberLength, number, kViewTextCapacity);
-    ExtTextOut(dc, mark.numberOrigin.x, mark.numberOrigin.y, 0, nullptr, number,
-               static_cast<UINT>(n), nullptr);
-    SetTextColor(dc, previousColour);
+    COLORREF previousColour = GetTextColor(dc);
+    if (dotReaches(mark)) {
+        SetTextColor(dc, colourRef(kWhite));
+        drawDot(mark);
+        TCHAR number[kViewTextCapacity];
+        int n = toWindowText(mark.label.text, mark.numberLength, number, kViewTextCapacity);
+        ExtTextOut(dc, mark.numberOrigin.x, mark.numberOrigin.y, 0, nullptr, number,
+                   static_cast<UINT>(n), nullptr);
+        SetTextColor(dc, previousColour);
+    }
 
-    drawViewText(dc, mark.label, DT_LEFT | DT_TOP);
+    if (reaches(labelBox(mark))) drawViewText(dc, mark.label, DT_LEFT | DT_TOP);
 
     if (!mark.hasBar) return;
-    drawBar(mark);
+    if (reaches(barBox(mark))) drawBar(mark);
+    if (!reaches(snrBox(mark))) return;
     SetTextColor(dc, colourRef(mark.used ? kWhite : kBlack));
     drawViewText(dc, mark.snr, DT_CENTER | DT_TOP);
     SetTextColor(dc, previousColour);
@@ -330,6 +400,15 @@ void StatusRenderer::drawMark(const SatelliteMark& mark) {
 void StatusRenderer::present(HDC target) {
     if (!canvas) return;
     BitBlt(target, 0, 0, bufferSize.cx, bufferSize.cy, canvas, 0, 0, SRCCOPY);
+}
+
+void StatusRenderer::present(HDC target, const RECT& area) {
+    if (!canvas) return;
+    RECT part = {};
+    const RECT buffer = {0, 0, bufferSize.cx, bufferSize.cy};
+    if (!IntersectRect(&part, &area, &buffer)) return;
+    BitBlt(target, part.left, part.top, part.right - part.left, part.bottom - part.top, canvas,
+           part.left, part.top, SRCCOPY);
 }
 
 SYSTEMTIME localTimeOf(const SYSTEMTIME& utc) {

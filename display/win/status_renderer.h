@@ -1,12 +1,15 @@
 // StatusRenderer executes the status view's layout (status_layout) with GDI: it composes the
-// whole view over the background picture into a back buffer and copies that to the window
-// in one block transfer, so the window never shows a half-drawn view.
+// view over the background picture into a back buffer and copies that to the window in block
+// transfers, so the window never shows a half-drawn view. A composition that follows another
+// redraws only where the two views differ (status_changes) and says where that was, so that
+// only those pixels need to reach the screen.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "display/status_changes.h"
 #include "display/status_layout.h"
 #include "display/text_runs.h"
 #include "nmea/gps_fix.h"
@@ -40,13 +43,19 @@ public:
     void setFix(const GpsFix* fix);
     void setFix(const GpsFix* fix, FixCopyFunction copy, void* copyContext);
 
-    // Brings the back buffer up to date: the whole view is composed again when what it
-    // shows (the open state, the record's copy, the local time) differs from the last
-    // composition, and kept as it is otherwise. Only the background shows while the port is
-    // closed or no record is bound; nothing happens while detached.
-    void render();
-    // Copies the back buffer to (0, 0) of `target` at the window's size.
+    // Brings the back buffer up to date with what it is to show (the open state, the
+    // record's copy, the local time), and gives in `changed` (when not null) the rectangles
+    // of the buffer that this changed: none when the buffer already showed it. The first
+    // composition after an attach, and any that opens, closes or binds the view, is a whole
+    // one; after that only where the texts, dots and bars differ is recomposed, to the same
+    // pixels as a whole composition. Only the background shows while the port is closed or
+    // no record is bound; nothing happens while detached.
+    void render(ChangedArea* changed);
+    void render() { render(nullptr); }
+    // Copies the back buffer to (0, 0) of `target` at the window's size; or only `area` of
+    // it, to the same place of `target`.
     void present(HDC target);
+    void present(HDC target, const RECT& area);
 
     HBITMAP background = nullptr;  // the picture, held while attached
     HBITMAP backBuffer = nullptr;
@@ -57,9 +66,13 @@ public:
 
 private:
     void makeDrawingTools(HDC like);
-    void compose(bool withFix, const SYSTEMTIME& local);
+    void compose(bool withFix, const ChangedArea* area);
     void drawLayout();
     void drawInRuns();
+    bool reaches(const ViewRect& box) const;
+    bool dotReaches(const SatelliteMark& mark) const;
+    bool runReaches(const TextRun& run) const;
+    void drawRun(const TextRun& run);
     void drawMark(const SatelliteMark& mark);
     void drawDot(const SatelliteMark& mark);
     void drawBar(const SatelliteMark& mark);
@@ -72,6 +85,12 @@ private:
     GpsFix snapshot{};
     StatusLayout layout{};
     TextRunPlan runs{};
+    // The layout the back buffer shows, while it shows a record.
+    StatusLayout shownLayout{};
+    // While a composition redraws part of the view: that part, also as the region the
+    // drawing is clipped to. Null for a whole composition.
+    const ChangedArea* redrawing = nullptr;
+    HRGN redrawRegion = nullptr;
 
     // While attached: the back buffer and the picture stay selected into memory contexts
     // of their own, so a composition makes no context and selects no bitmap.

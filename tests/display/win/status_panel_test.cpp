@@ -335,9 +335,12 @@ TEST_F(BedStatusPanelTest, AnUpdateRepaintsFromTheEnginesFix) {
 
 TEST_F(BedStatusPanelTest, AnUpdateRebindsAndInvalidatesWithoutErasing) {
     UpdateWindow(panel->window);
-    // Unbind by hand, so the update's rebinding shows.
+    // Unbind by hand and let the window show it (the bare picture), so the update's
+    // rebinding shows.
     panel->renderer.setPortOpen(0);
     panel->renderer.setFix(nullptr);
+    InvalidateRect(panel->window, nullptr, FALSE);
+    UpdateWindow(panel->window);
     // Pocket PC makes each update count as user activity with one key-down of virtual key 1
     // and no key-up; the desktop injects nothing.
     KeyWatch keys;
@@ -355,6 +358,12 @@ TEST_F(BedStatusPanelTest, AnUpdateRebindsAndInvalidatesWithoutErasing) {
     pumpDroppingQuitFor(200);
     EXPECT_EQ(keys.downs(VK_LBUTTON), kPocketPc ? 1 : 0);
     EXPECT_EQ(keys.ups(VK_LBUTTON), 0);
+
+    // Painted, the window shows the record; an update that brings nothing new asks for no
+    // paint.
+    UpdateWindow(panel->window);
+    SendMessage(panel->window, WM_GPS_UPDATE, 0, reinterpret_cast<LPARAM>(&theEngine->report));
+    EXPECT_FALSE(GetUpdateRect(panel->window, &dirty, FALSE));
 }
 
 TEST_F(BedStatusPanelTest, ThePanelNeverDrawsARecordWhosePortIsGone) {

@@ -836,6 +836,180 @@ TEST_F(Renderer, WithTheNmeaPortsLockNoSentenceShowsHalfApplied) {
     EXPECT_GT(ofSecond, 0);
 }
 
+// A view composed whole, by a renderer of its own window that is attached anew each time.
+class WholeComposition {
+public:
+    WholeComposition() : window(createTestWindow()), dc(GetDC(window)) {}
+    ~WholeComposition() {
+        renderer.detach();
+        ReleaseDC(window, dc);
+        DestroyWindow(window);
+    }
+    Pixels of(std::int32_t portOpen, const GpsFix* fix) {
+        renderer.attach(GetModuleHandle(nullptr), window);
+        renderer.setPortOpen(portOpen);
+        renderer.setFix(fix);
+        renderer.render();
+        Surface target(dc, kWindowWidth, kWindowHeight);
+        renderer.present(target.dc());
+        return target.read();
+    }
+
+private:
+    HWND window;
+    HDC dc;
+    StatusRenderer renderer;
+};
+
+// Brings the view up to date as the panel does, and checks after each step that the back
+// buffer, and a screen that only ever received the rectangles each composition said it
+// changed, both show exactly what a whole composition of the same record shows.
+class FollowingTheReceiver {
+public:
+    FollowingTheReceiver(StatusRenderer& renderer, HDC like)
+        : renderer(renderer), screen(like, kWindowWidth, kWindowHeight),
+          buffer(like, kWindowWidth, kWindowHeight) {
+        screen.fill(0xFF00FF);
+    }
+
+    // The rectangles this step said it changed, for the caller's own checks.
+    ChangedArea step(const std::string& name) {
+        ChangedArea changed;
+        renderer.render(&changed);
+        for (int i = 0; i < changed.count; ++i) {
+            const ViewRect& r = changed.rects[i];
+            renderer.present(screen.dc(), RECT{r.left, r.top, r.right, r.bottom});
+        }
+        renderer.present(buffer.dc());
+        const Pixels want = whole.of(renderer.portOpen, renderer.fix);
+        const Box wrongBuffer = differences(buffer.read(), want, 0, 0, kWindowWidth, kWindowHeight);
+        const Box wrongScreen = differences(screen.read(), want, 0, 0, kWindowWidth, kWindowHeight);
+        EXPECT_TRUE(wrongBuffer.empty())
+            << name << ": back buffer, " << wrongBuffer.count << " pixels differ in ("
+            << wrongBuffer.left << "," << wrongBuffer.top << ")-(" << wrongBuffer.right << ","
+            << wrongBuffer.bottom << ")";
+        EXPECT_TRUE(wrongScreen.empty())
+            << name << ": screen, " << wrongScreen.count << " pixels differ in ("
+            << wrongScreen.left << "," << wrongScreen.top << ")-(" << wrongScreen.right << ","
+            << wrongScreen.bottom << ")";
+        ++steps;
+        if (!wrongBuffer.empty() || !wrongScreen.empty()) ++wrong;
+        return changed;
+    }
+
+    int steps = 0;
+    int wrong = 0;
+
+private:
+    StatusRenderer& renderer;
+    WholeComposition whole;
+    Surface screen;
+    Surface buffer;
+};
+
+int areaOf(const ChangedArea& changed) {
+    int sum = 0;
+    for (int i = 0; i < changed.count; ++i)
+        sum += (changed.rects[i].right - changed.rects[i].left) *
+               (changed.rects[i].bottom - changed.rects[i].top);
+    return sum;
+}
+
+TEST_F(Renderer, EverySentenceOfARealReceiverShowsWhatAWholeCompositionShows) {
+    SKIP_WITHOUT_CAPTURES();
+    // Each whole capture, sentence by sentence as the serial port decodes them: satellites
+    // coming in, the fix, the time moving on.
+    for (const std::string& name : captures::names()) {
+        NmeaDecoder decoder;
+        GpsFix fix{};
+        renderer.attach(instance, window);
+        renderer.setPortOpen(1);
+        renderer.setFix(&fix);
+        FollowingTheReceiver follow(renderer, windowDc);
+        follow.step(name + " before the first sentence");
+        int sentence = 0, whole = 0;
+        for (const std::string& line : captures::readLines(name)) {
+            if (!decoder.decode(line.data(), static_cast<int>(line.size()), &fix)) continue;
+            ++sentence;
+            const ChangedArea changed = follow.step(name + " sentence " + std::to_string(sentence));
+            whole += areaOf(changed) >= kWindowWidth * kWindowHeight;
+            if (follow.wrong > 3) break;  // enough to see what is wrong
+        }
+        EXPECT_GT(sentence, 20) << name;
+        // Once the view shows a record, a sentence changes a few texts and bars of it.
+        EXPECT_EQ(whole, 0) << name;
+    }
+}
+
+TEST_F(Renderer, EveryKindOfChangeShowsWhatAWholeCompositionShows) {
+    // Steps applied one after the other, each to the record the one before left.
+    auto sky = [](GpsFix& f) {
+        f.satellitesInView = kSatelliteSlots;
+        for (int i = 0; i < kSatelliteSlots; ++i) {
+            f.satellites[i] = {i * 3 + 2, 8 + 7 * i, 31 * i, 18 + 3 * i};
+            f.usedPrn[i] = static_cast<std::uint8_t>(i % 3 != 1 ? i * 3 + 2 : 0);
+        }
+    };
+    GpsFix fix = fixWithTime();
+    // Whole: the view is composed whole (first, opened, closed, bound, attached); else only
+    // where it changed.
+    enum Composition { kInPart, kWhole, kNothing };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Composition composition = kInPart;
+    };
+    const std::vector<Step> steps = {
+        {"the first view", [] {}, kWhole},
+        {"a full sky", [&] { sky(fix); }},
+        {"the next second", [&] { fix.utc.wSecond = 57; }},
+        {"new signals", [&] { for (auto& s : fix.satellites) s.snr += 5; }},
+        {"the next day", [&] { fix.utc = {2004, 11, 0, 20, 0, 0, 0, 0}; }},
+        {"a satellite vanishes in the middle", [&] { fix.satellites[4].prn = 0; }},
+        {"it comes back", [&] { fix.satellites[4].prn = 14; }},
+        {"only three in view", [&] { fix.satellitesInView = 3; }},
+        {"twelve again", [&] { fix.satellitesInView = kSatelliteSlots; }},
+        {"fourteen in view: still twelve slots", [&] { fix.satellitesInView = 14; }, kNothing},
+        {"a dot moves", [&] { fix.satellites[6].elevation = 70; fix.satellites[6].azimuth = 300; }},
+        {"dots on top of each other", [&] { for (int i = 0; i < 4; ++i) fix.satellites[i] = {i + 1, 40 + i, 100 + 4 * i, 30}; }},
+        {"they part", [&] { for (int i = 0; i < 4; ++i) fix.satellites[i] = {i + 1, 10 + 20 * i, 90 * i, 30}; }},
+        {"used ones no longer used", [&] { for (auto& p : fix.usedPrn) p = 0; }},
+        {"all used", [&] { for (int i = 0; i < kSatelliteSlots; ++i) fix.usedPrn[i] = static_cast<std::uint8_t>(fix.satellites[i].prn); }},
+        {"signals lost", [&] { fix.satellites[2].snr = 0; fix.satellites[3].snr = 0; }},
+        {"strong signals", [&] { fix.satellites[2].snr = 50; fix.satellites[5].snr = 44; }},
+        {"the weakest", [&] { fix.satellites[7].snr = 1; fix.usedPrn[7] = 0; }},
+        {"a three-digit PRN", [&] { fix.satellites[8].prn = 120; }},
+        {"it becomes one digit", [&] { fix.satellites[8].prn = 7; }},
+        {"wide figures", [&] { fix.satellites[1].snr = 100; fix.satellites[9].snr = 123456; }},
+        {"long texts", [&] { fix.fixMode = '1'; fix.speedKnots = 5000000; fix.altitude = -123456789; fix.course = 359; }},
+        {"become short", [&] { fix.fixMode = '4'; fix.speedKnots = 0; fix.altitude = 5; fix.course = 0; }},
+        {"no hemispheres yet", [&] { fix.latHemisphere = 0; fix.lonHemisphere = 0; }},
+        {"hemispheres", [&] { fix.latHemisphere = 'S'; fix.lonHemisphere = 'W'; }},
+        {"an ampersand", [&] { fix.latHemisphere = '&'; }},
+        {"a dot down in the bar band", [&] { fix.satellites[3] = {4, -60, 180, 25}; }},
+        {"and back in the sky", [&] { fix.satellites[3] = {4, 30, 180, 25}; }},
+        {"the port closes", [&] { renderer.setPortOpen(0); }, kWhole},
+        {"and opens", [&] { renderer.setPortOpen(1); }, kWhole},
+        {"no record bound", [&] { renderer.setFix(nullptr); }, kWhole},
+        {"bound again", [&] { renderer.setFix(&fix); }, kWhole},
+        {"a new attach", [&] { renderer.attach(instance, window); }, kWhole},
+        {"nothing changes", [] {}, kNothing},
+    };
+    renderer.setPortOpen(1);
+    renderer.setFix(&fix);
+    FollowingTheReceiver follow(renderer, windowDc);
+    for (const Step& step : steps) {
+        step.change();
+        const ChangedArea changed = follow.step(step.name);
+        const int area = areaOf(changed);
+        switch (step.composition) {
+            case kWhole: EXPECT_GE(area, kWindowWidth * kWindowHeight) << step.name; break;
+            case kInPart: EXPECT_GT(area, 0) << step.name; EXPECT_LT(area, kWindowWidth * kWindowHeight) << step.name; break;
+            case kNothing: EXPECT_EQ(changed.count, 0) << step.name; break;
+        }
+    }
+}
+
 // The view of a real receiver's last state after a whole capture, saved for people to look
 // at: <build>/tests/display/status-view-<capture>-<variant>.png.
 TEST_F(Renderer, ScreenshotOfRealCaptures) {
