@@ -9,6 +9,9 @@
 //                 the whole view (the bare picture one frame, the fix's view the next) and
 //                 copies it to the window (render + present)
 //   unchanged     the same fix every frame (render + present)
+//   ... spaced    composition and whole view again, a frame every 33 ms as at 115200 bit/s
+//                 (300 frames, one round): each frame then finds caches cold, as in the
+//                 running program
 //   paint cycle   InvalidateRect and UpdateWindow on a status panel with nothing bound (it
 //                 shows the bare picture): the window system's own share of a repaint
 //
@@ -95,6 +98,21 @@ void measure(const char* name, Frame frame) {
     std::printf("   median %.3f ms\n", median(medians));
 }
 
+// Frames 33 ms apart, as a receiver at 115200 bit/s brings them.
+template <typename Prepare, typename Frame>
+void measureSpaced(const char* name, Prepare prepare, Frame frame) {
+    constexpr int kFrames = 300;
+    std::vector<double> times(kFrames);
+    for (int k = 0; k < kFrames; ++k) {
+        prepare(k);
+        Sleep(33);
+        LONGLONG start = now();
+        frame(k);
+        times[static_cast<std::size_t>(k)] = ticksToMs(now() - start);
+    }
+    std::printf("%-20s median %.3f ms\n", name, median(times));
+}
+
 // FNV-1a over the window's pixels as the renderer presents them.
 std::uint32_t checksum(StatusRenderer& renderer, HDC like) {
     BITMAPINFO info = {};
@@ -152,7 +170,7 @@ int main() {
     renderer.setFix(&fix);
     std::printf("checksum of the view: %08x\n", static_cast<unsigned>(checksum(renderer, windowDc)));
 
-    measure("composition", [&](int k) {
+    auto composition = [&](int k) {
         advance(fix, k);
         ChangedArea changed;
         renderer.render(&changed);
@@ -160,18 +178,24 @@ int main() {
             const ViewRect& r = changed.rects[i];
             renderer.present(windowDc, RECT{r.left, r.top, r.right, r.bottom});
         }
-    });
-    measure("whole view", [&](int k) {
+    };
+    auto wholeView = [&](int k) {
         advance(fix, k / 2);
         renderer.setPortOpen(k % 2);
         renderer.render();
         renderer.present(windowDc);
-    });
+    };
+    measure("composition", composition);
+    measure("whole view", wholeView);
     renderer.setPortOpen(1);
     measure("unchanged", [&](int) {
         renderer.render();
         renderer.present(windowDc);
     });
+    measureSpaced("composition, spaced", [](int) {}, composition);
+    // Timed: the frames that compose the fix's view whole; the bare one before each is not.
+    measureSpaced("whole view, spaced", [&](int k) { wholeView(2 * k); },
+                  [&](int k) { wholeView(2 * k + 1); });
     renderer.detach();
     ReleaseDC(window, windowDc);
     DestroyWindow(window);

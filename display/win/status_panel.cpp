@@ -113,11 +113,11 @@ void StatusPanel::onUpdate() {
 void StatusPanel::refresh() {
     ChangedArea changed;
     renderer.render(&changed);
-    for (int i = 0; i < changed.count; ++i) {
-        const ViewRect& r = changed.rects[i];
-        const RECT rect = {r.left, r.top, r.right, r.bottom};
-        InvalidateRect(window, &rect, FALSE);
-    }
+    if (changed.count == 0) return;
+    // One region for all: each invalidation is a round trip to the window system.
+    HRGN region = regionOf(changed);
+    InvalidateRgn(window, region, FALSE);
+    DeleteObject(region);
 }
 
 void StatusPanel::dropStaleFix() {

@@ -113,18 +113,6 @@ void measureViewFont(HDC dc, ViewFontMetrics* metrics) {
 
 void copyPlainly(void*, const GpsFix& source, GpsFix* copy) { *copy = source; }
 
-// The union of the area's rectangles.
-HRGN regionOf(const ChangedArea& area) {
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    HRGN part = CreateRectRgn(0, 0, 0, 0);
-    for (int i = 0; i < area.count; ++i) {
-        const ViewRect& r = area.rects[i];
-        SetRectRgn(part, r.left, r.top, r.right, r.bottom);
-        CombineRgn(region, region, part, RGN_OR);
-    }
-    DeleteObject(part);
-    return region;
-}
 
 // The view shows the date and the time to the second.
 bool sameShownTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
@@ -409,6 +397,18 @@ void StatusRenderer::present(HDC target, const RECT& area) {
     if (!IntersectRect(&part, &area, &buffer)) return;
     BitBlt(target, part.left, part.top, part.right - part.left, part.bottom - part.top, canvas,
            part.left, part.top, SRCCOPY);
+}
+
+HRGN regionOf(const ChangedArea& area) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    HRGN part = CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < area.count; ++i) {
+        const ViewRect& r = area.rects[i];
+        SetRectRgn(part, r.left, r.top, r.right, r.bottom);
+        CombineRgn(region, region, part, RGN_OR);
+    }
+    DeleteObject(part);
+    return region;
 }
 
 SYSTEMTIME localTimeOf(const SYSTEMTIME& utc) {

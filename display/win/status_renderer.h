@@ -124,6 +124,9 @@ private:
     SYSTEMTIME composedTime{};
 };
 
+// The union of the area's rectangles, as a region the caller deletes.
+HRGN regionOf(const ChangedArea& area);
+
 // The time to show for a fix time: `utc` in local time, or the computer's own clock when
 // `utc` is not a valid date (the all-zero record before the first RMC, for one).
 SYSTEMTIME localTimeOf(const SYSTEMTIME& utc);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/variant.h"
 #include "display/win/status_panel.h"
@@ -16,6 +17,7 @@
 #include "shell/win/module_values.h"
 #include "tests/display/win/gdi_pixels.h"
 #include "tests/nmea/sentence_fixtures.h"
+#include "tests/support/captures.h"
 #include "tests/support/win/sim_control.h"
 #include "tests/support/win/win_ui.h"
 
@@ -364,6 +366,77 @@ TEST_F(BedStatusPanelTest, AnUpdateRebindsAndInvalidatesWithoutErasing) {
     UpdateWindow(panel->window);
     SendMessage(panel->window, WM_GPS_UPDATE, 0, reinterpret_cast<LPARAM>(&theEngine->report));
     EXPECT_FALSE(GetUpdateRect(panel->window, &dirty, FALSE));
+}
+
+// What the window shows, read from its own device context.
+Pixels onScreen(HWND window) {
+    HDC dc = GetDC(window);
+    Surface surface(dc, kPanelWidth, kPanelHeight);
+    surface.fill(0x123456);
+    BitBlt(surface.dc(), 0, 0, kPanelWidth, kPanelHeight, dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+    return surface.read();
+}
+
+// The record as it is now, composed whole by a renderer of our own, for a window of the
+// panel's size.
+Pixels wholeCompositionOfTheEnginesFix() {
+    GpsFix copy;
+    NmeaPort::copyFixLocked(theEngine->port(), *theEngine->currentFix(), &copy);
+    HWND other = CreateWindowEx(0, TEXT("STATIC"), TEXT(""), WS_POPUP, 0, 0, kPanelWidth,
+                                kPanelHeight, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+    StatusRenderer reference;
+    reference.attach(GetModuleHandle(nullptr), other);
+    reference.setPortOpen(1);
+    reference.setFix(&copy);
+    reference.render();
+    const Pixels expected = composed(reference);
+    reference.detach();
+    DestroyWindow(other);
+    return expected;
+}
+
+TEST_F(BedStatusPanelTest, AfterEachCycleOfARealReceiverTheWindowShowsTheWholeView) {
+    SKIP_WITHOUT_CAPTURES();
+    // A real receiver's first cycles, each up to and with its RMC, through the port as the
+    // receiver sends them. Each update repaints only what changed; the window must still show
+    // what a whole composition of the record shows.
+    std::vector<std::string> cycles(1);
+    for (const std::string& line : captures::readLines("haicom-305N.log")) {
+        if (line.compare(0, 1, "$") != 0) continue;
+        cycles.back() += line.back() == '\r' ? line + "\n" : line;
+        if (line.compare(3, 3, "RMC") == 0) cycles.emplace_back();
+    }
+    cycles.pop_back();
+    ASSERT_GE(cycles.size(), 6u);
+    cycles.resize(6);
+    UpdateWindow(panel->window);
+    for (std::size_t i = 0; i < cycles.size(); ++i) {
+        const std::string& cycle = cycles[i];
+        // The RMC's time of day: its seconds, for knowing when it has been decoded.
+        const std::size_t rmc = cycle.rfind("RMC,");
+        ASSERT_NE(rmc, std::string::npos);
+        const int second = std::stoi(cycle.substr(rmc + 8, 2));
+        ASSERT_TRUE(SimControl::feed(kPort, cycle));
+        ASSERT_TRUE(pumpDroppingQuit([&] {
+            const GpsFix* fix = theEngine->currentFix();
+            RECT dirty;
+            return fix && fix->utc.wSecond == second && !GetUpdateRect(panel->window, &dirty, FALSE);
+        })) << "cycle " << i;
+        pumpDroppingQuitFor(200);
+        const Pixels expected = wholeCompositionOfTheEnginesFix();
+        const Box wrongBuffer = differences(composed(panel->renderer), expected, 0, 0, kPanelWidth, kPanelHeight);
+        const Box wrongScreen = differences(onScreen(panel->window), expected, 0, 0, kPanelWidth, kPanelHeight);
+        EXPECT_TRUE(wrongBuffer.empty()) << "cycle " << i << ": back buffer, " << wrongBuffer.count << " pixels";
+        EXPECT_TRUE(wrongScreen.empty()) << "cycle " << i << ": window, " << wrongScreen.count
+                                         << " pixels differ in (" << wrongScreen.left << ","
+                                         << wrongScreen.top << ")-(" << wrongScreen.right << ","
+                                         << wrongScreen.bottom << ")";
+    }
+    // The window uncovered asks for a whole paint, and gets the whole view.
+    InvalidateRect(panel->window, nullptr, FALSE);
+    UpdateWindow(panel->window);
+    EXPECT_TRUE(onScreen(panel->window) == wholeCompositionOfTheEnginesFix());
 }
 
 TEST_F(BedStatusPanelTest, ThePanelNeverDrawsARecordWhosePortIsGone) {
