@@ -362,7 +362,14 @@ TEST_F(BedStatusPanelTest, AnUpdateRebindsAndInvalidatesWithoutErasing) {
     EXPECT_EQ(keys.ups(VK_LBUTTON), 0);
 
     // Painted, the window shows the record; an update that brings nothing new asks for no
-    // paint.
+    // paint. (A record with its own time first: before the first RMC the view shows the
+    // computer's clock, which moves on.)
+    ASSERT_TRUE(SimControl::feed(kPort, receiverCycle()));
+    ASSERT_TRUE(pumpDroppingQuit([&] {
+        const GpsFix* fix = theEngine->currentFix();
+        return fix && fix->status == 'A' && !GetUpdateRect(panel->window, &dirty, FALSE);
+    }));
+    pumpDroppingQuitFor(300);
     UpdateWindow(panel->window);
     SendMessage(panel->window, WM_GPS_UPDATE, 0, reinterpret_cast<LPARAM>(&theEngine->report));
     EXPECT_FALSE(GetUpdateRect(panel->window, &dirty, FALSE));

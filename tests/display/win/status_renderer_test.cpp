@@ -874,14 +874,24 @@ public:
 
     // The rectangles this step said it changed, for the caller's own checks.
     ChangedArea step(const std::string& name) {
-        ChangedArea changed;
-        renderer.render(&changed);
-        for (int i = 0; i < changed.count; ++i) {
-            const ViewRect& r = changed.rects[i];
-            renderer.present(screen.dc(), RECT{r.left, r.top, r.right, r.bottom});
+        ChangedArea changed, again;
+        Pixels want;
+        // A record without a valid date shows the computer's clock: when that moved on
+        // between the two compositions, the step is taken again (which redraws the time).
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SYSTEMTIME before, after;
+            GetLocalTime(&before);
+            renderer.render(attempt == 0 ? &changed : &again);
+            const ChangedArea& now = attempt == 0 ? changed : again;
+            for (int i = 0; i < now.count; ++i) {
+                const ViewRect& r = now.rects[i];
+                renderer.present(screen.dc(), RECT{r.left, r.top, r.right, r.bottom});
+            }
+            want = whole.of(renderer.portOpen, renderer.fix);
+            GetLocalTime(&after);
+            if (before.wSecond == after.wSecond) break;
         }
         renderer.present(buffer.dc());
-        const Pixels want = whole.of(renderer.portOpen, renderer.fix);
         const Box wrongBuffer = differences(buffer.read(), want, 0, 0, kWindowWidth, kWindowHeight);
         const Box wrongScreen = differences(screen.read(), want, 0, 0, kWindowWidth, kWindowHeight);
         EXPECT_TRUE(wrongBuffer.empty())
