@@ -113,7 +113,6 @@ void measureViewFont(HDC dc, ViewFontMetrics* metrics) {
 
 void copyPlainly(void*, const GpsFix& source, GpsFix* copy) { *copy = source; }
 
-
 // The view shows the date and the time to the second.
 bool sameShownTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay &&
