@@ -16,7 +16,8 @@
 // Markers written here: started (the frame is up, or the bare loop's port is open), cpu-begin
 // and cpu-end (around the quiet pass; the bare loop's mark its reading phase, which the script
 // runs side by side with a program's quiet pass), result (key=value lines), closed;
-// missing-<cycle> with the log's lines for the first few cycles the log never showed. Awaited
+// missing-<cycle> with the RMC of each of the first few cycles that neither the log nor the
+// view showed. Awaited
 // from the script: go (open the port), exit (end the program, or the bare loop, once the script
 // has read its last figures).
 #include <windows.h>
@@ -355,24 +356,6 @@ public:
                static_cast<LRESULT>(index) != LB_ERR;
     }
 
-    // The log's lines, for the record of a cycle it missed. Read one at a time while lines
-    // keep coming, so a batch arriving meanwhile can shift it by a few.
-    std::string logLines() const {
-        std::string out;
-        DWORD_PTR count = 0;
-        SendMessageTimeoutW(log, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count);
-        for (DWORD_PTR i = 0; i < count && static_cast<LRESULT>(count) != LB_ERR; ++i) {
-            wchar_t text[1024] = {};
-            DWORD_PTR length = 0;
-            if (!SendMessageTimeoutW(log, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, 2000, &length) || length >= 1023)
-                continue;
-            SendMessageTimeoutW(log, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
-            for (const wchar_t* p = text; *p; ++p) out.push_back(static_cast<char>(*p & 0xFF));
-            out.push_back('\n');
-        }
-        return out;
-    }
-
     bool exit() {
         PostMessageA(frame, WM_COMMAND, MAKEWPARAM(controls().exitCommand, 0), 0);
         return WaitForSingleObject(process, 15000) == WAIT_OBJECT_0;
@@ -544,7 +527,9 @@ constexpr std::int64_t kSettleNs = 2000000000;
 // earlier one still missing never came; each cycle is asked about until that is settled (or,
 // after the end, for kSettleNs more). The log can skip a line the fix still got: a batch longer
 // than the log's 101 entries (a second's lines at a fast rate) leaves only its newest lines to
-// be seen. So the caller also asks the status view.
+// be seen. So the caller also asks the status view. A cycle missing here is only noted:
+// reading the whole log now would send the program's user-interface thread two hundred
+// messages in the middle of the pass being measured.
 Count countDecoded(const Program& program, StampReader& stamps, std::int64_t begin, std::int64_t end,
                    std::vector<Cycle>* all) {
     Count count;
@@ -577,10 +562,6 @@ Count countDecoded(const Program& program, StampReader& stamps, std::int64_t beg
                     continue;
                 }
                 count.missing.push_back(pending.front());
-                if (count.missing.size() <= 5) {
-                    const std::string name = "missing-" + std::to_string(pending.front().number);
-                    writeMarker(name.c_str(), pending.front().rmc + "\n--- the log:\n" + program.logLines());
-                }
                 pending.pop_front();
             } else {
                 break;
@@ -760,12 +741,17 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
     // Decoded: its RMC reached the log, or the view showed its time.
     Count& count = job.count;
     long onlyShown = 0;
-    for (const Cycle& m : count.missing)
-        for (const Cycle* c : latency.shown)
-            if (c->number == m.number) {
-                ++onlyShown;
-                break;
-            }
+    long neither = 0;
+    for (const Cycle& m : count.missing) {
+        const bool shown = std::any_of(latency.shown.begin(), latency.shown.end(),
+                                       [&](const Cycle* c) { return c->number == m.number; });
+        if (shown) {
+            ++onlyShown;
+        } else if (++neither <= 5) {
+            const std::string name = "missing-" + std::to_string(m.number);
+            writeMarker(name.c_str(), m.rmc + "\n");
+        }
+    }
     count.decoded += onlyShown;
     char text[1024];
     std::snprintf(text, sizeof text,
