@@ -277,6 +277,25 @@ protected:
     }
 };
 
+// The record as it is now, composed whole by a renderer of our own, for a window of the
+// panel's size.
+Pixels wholeCompositionOfTheEnginesFix() {
+    GpsFix copy;
+    NmeaPort::copyFixLocked(theEngine->port(), *theEngine->currentFix(), &copy);
+    HWND other = CreateWindowEx(0, TEXT("STATIC"), TEXT(""), WS_POPUP, 0, 0, kPanelWidth,
+                                kPanelHeight, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+    EXPECT_NE(other, nullptr);
+    StatusRenderer reference;
+    EXPECT_TRUE(reference.attach(GetModuleHandle(nullptr), other));
+    reference.setPortOpen(1);
+    reference.setFix(&copy);
+    reference.render();
+    const Pixels expected = composed(reference);
+    reference.detach();
+    DestroyWindow(other);
+    return expected;
+}
+
 // One receiver cycle: satellites first (the Pocket PC port announces only after a complete
 // GSV cycle), then the fix.
 std::string receiverCycle() {
@@ -310,20 +329,7 @@ TEST_F(BedStatusPanelTest, AnUpdateRepaintsFromTheEnginesFix) {
     ASSERT_FALSE(GetUpdateRect(panel->window, &dirty, FALSE));
     const Pixels after = composed(panel->renderer);
 
-    // The same record drawn by a renderer of our own, for a window of the panel's size.
-    GpsFix copy;
-    NmeaPort::copyFixLocked(theEngine->port(), *theEngine->currentFix(), &copy);
-    HWND other = CreateWindowEx(0, TEXT("STATIC"), TEXT(""), WS_POPUP, 0, 0, kPanelWidth,
-                                kPanelHeight, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
-    ASSERT_NE(other, nullptr);
-    StatusRenderer reference;
-    ASSERT_TRUE(reference.attach(GetModuleHandle(nullptr), other));
-    reference.setPortOpen(1);
-    reference.setFix(&copy);
-    reference.render();
-    const Pixels expected = composed(reference);
-    reference.detach();
-    DestroyWindow(other);
+    const Pixels expected = wholeCompositionOfTheEnginesFix();
 
     EXPECT_TRUE(after == expected);
     EXPECT_FALSE(after == before);
@@ -383,24 +389,6 @@ Pixels onScreen(HWND window) {
     BitBlt(surface.dc(), 0, 0, kPanelWidth, kPanelHeight, dc, 0, 0, SRCCOPY);
     ReleaseDC(window, dc);
     return surface.read();
-}
-
-// The record as it is now, composed whole by a renderer of our own, for a window of the
-// panel's size.
-Pixels wholeCompositionOfTheEnginesFix() {
-    GpsFix copy;
-    NmeaPort::copyFixLocked(theEngine->port(), *theEngine->currentFix(), &copy);
-    HWND other = CreateWindowEx(0, TEXT("STATIC"), TEXT(""), WS_POPUP, 0, 0, kPanelWidth,
-                                kPanelHeight, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
-    StatusRenderer reference;
-    reference.attach(GetModuleHandle(nullptr), other);
-    reference.setPortOpen(1);
-    reference.setFix(&copy);
-    reference.render();
-    const Pixels expected = composed(reference);
-    reference.detach();
-    DestroyWindow(other);
-    return expected;
 }
 
 TEST_F(BedStatusPanelTest, AfterEachCycleOfARealReceiverTheWindowShowsTheWholeView) {
