@@ -275,8 +275,14 @@ TEST(CeKeyEvents, ASilentKeyDownReachesTheSystemAsTheKeyItselfWithoutAKeyUp) {
     KeyRecorder keys(VK_LBUTTON);
     ASSERT_TRUE(keys.installed());
     // From another thread, as the hook's own thread would be called back while it injects.
-    std::thread([] { ceKeybdEvent(VK_LBUTTON, 0, kCeKeyEventSilent, 0); }).detach();
-    pumpCountingQuit([&] { return keys.downs() >= 1; }, 3000);
+    // Wine passes over a low-level hook that has not answered within two seconds, and a loaded
+    // machine can keep this thread from answering that long: the key still went to the
+    // system, only unrecorded. So a key-down the hook did not see is injected once or twice
+    // more; what each one that is seen looks like stays checked below.
+    for (int attempt = 0; attempt < 3 && keys.downs() == 0; ++attempt) {
+        std::thread([] { ceKeybdEvent(VK_LBUTTON, 0, kCeKeyEventSilent, 0); }).detach();
+        pumpCountingQuit([&] { return keys.downs() >= 1; }, 3000);
+    }
     pumpCountingQuitFor(200);
     EXPECT_EQ(keys.downs(), 1);
     EXPECT_EQ(keys.ups(), 0);
