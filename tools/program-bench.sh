@@ -78,7 +78,6 @@ sim_on() {  # bed command...
         die "simulator of bed $bed_number: $* -> ${answer:-no answer}"
     echo "$answer"
 }
-sim() { sim_on 0 "$@"; }
 
 iso() { date -u -d "@$1" +%Y-%m-%dT%H:%M:%SZ; }
 
