@@ -28,6 +28,12 @@
 #   --seconds N   length of each measured pass (default 20; 600 for the ten-minute run)
 #   --exe-dir DIR take orbisk-desktop.exe and orbisk-pocket.exe from DIR (for example a copy of
 #                 earlier programs) instead of the build tree
+#   --floor       after each program, the same case for its floor: the bare loop plus the least
+#                 window-system work of the program's announcements (a message posted from the
+#                 reader to a window at each, folded while one is on its way; on Pocket PC the
+#                 activity key event for each it takes; once a cycle an invalidation and a paint
+#                 that draws nothing), nothing decoded, logged or composed; its CPU against the
+#                 bare loop's, side by side as for the program
 # Needs the Windows tree built (cmake --preset windows && cmake --build --preset windows).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,6 +42,7 @@ rates="4800 38400 115200"
 programs="desktop pocket"
 build=$here/build/windows
 exe_dir=
+floor=
 port=COM3
 
 while [ $# -gt 0 ]; do
@@ -45,6 +52,7 @@ while [ $# -gt 0 ]; do
         --programs) programs=$2; shift 2 ;;
         --exe-dir) exe_dir=$(cd "$2" && pwd); shift 2 ;;
         --build) build=$(cd "$2" && pwd); shift 2 ;;
+        --floor) floor=1; shift ;;
         *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
     esac
 done
@@ -176,6 +184,37 @@ measure_cpu() {  # folder "first pids" "second pids"
 
 value() { sed -n "s/^$2=//p" "$1/result"; }
 
+# The floor of one case: its loop on bed 0 and the bare loop on bed 1, side by side over the
+# same seconds, as a program's quiet pass is measured.
+floor_case() {  # program rate
+    local dir=$results/$1-$2-floor floor_bench bare_bench floor_pid bare_pid floor_server bare_server cpu bare
+    mkdir -p "$dir/floor" "$dir/bare"
+    echo "== floor of $1 at $2 bit/s: $seconds s" >&2
+    receiver "$2"
+    (eval "$bare_env"
+     exec wine "$build/bench/programs/program-bench-$1.exe" bare "$port" "$2" $((seconds + 60)) \
+        "$(winpath "$dir/bare")") >"$dir/bare.log" 2>&1 </dev/null &
+    bare_bench=$!
+    wait_marker "$dir/bare" cpu-begin 60
+    bare_pid=$(unix_pid "$bare_prefix" "program-bench-$1.exe bare") || die "cannot find the bare loop's process"
+    bare_server=$(wineserver_pid "$bare_prefix") || die "cannot find bed 1's wineserver"
+    wine "$build/bench/programs/program-bench-$1.exe" floor "$port" "$2" "$seconds" "$(winpath "$dir/floor")" \
+        >"$dir/floor.log" 2>&1 </dev/null &
+    floor_bench=$!
+    wait_marker "$dir/floor" started 60
+    floor_pid=$(unix_pid "$WINEPREFIX" "program-bench-$1.exe floor") || die "cannot find the floor's process"
+    floor_server=$(wineserver_pid "$WINEPREFIX") || die "cannot find the prefix's wineserver"
+    read -r cpu bare < <(measure_cpu "$dir/floor" "$floor_pid $floor_server" "$bare_pid $bare_server")
+    [ -n "$bare" ] || die "no CPU figures for the floor's pass"
+    touch "$dir/floor/exit" "$dir/bare/exit"
+    wait "$floor_bench" || die "the floor failed (see $dir/floor.log)"
+    wait "$bare_bench" || die "the bare loop failed (see $dir/bare.log)"
+    stop_receivers
+    rows+=("| $1 floor | $2 | - | - | $(value "$dir/floor" announced) announced | - | $cpu % | $bare % | \
+$(awk -v a="$cpu" -v b="$bare" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }') | - | - | - |")
+    printf '   floor: cpu %s %% vs bare %s %%; %s announcements\n' "$cpu" "$bare" "$(value "$dir/floor" announced)" >&2
+}
+
 # Each case's markers, results and logs, kept for a look afterwards.
 results=$build/program-bench
 rm -rf "$results"
@@ -234,6 +273,7 @@ $((memory_end / 1024)).$(((memory_end % 1024) * 10 / 1024)) MiB |")
             "$(value "$r" latency_median_ms)" "$(value "$r" latency_p90_ms)" "$(value "$r" latency_min_ms)" \
             "$(value "$r" latency_max_ms)" "$(value "$r" changes)" "$(value "$r" unrecognised)" \
             "$(value "$r" grab_median_us)" "$(value "$r" grab_p99_us)" >&2
+        if [ -n "$floor" ]; then floor_case "$program" "$rate"; fi
     done
 done
 

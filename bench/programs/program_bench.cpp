@@ -12,6 +12,7 @@
 //
 //   program-bench-<variant>.exe program <program.exe> <COMn> <rate> <seconds> <run folder> <stamps>
 //   program-bench-<variant>.exe bare <COMn> <rate> <seconds> <run folder>
+//   program-bench-<variant>.exe floor <COMn> <rate> <seconds> <run folder>
 //
 // Markers written here: started (the frame is up, or the bare loop's port is open), cpu-begin
 // and cpu-end (around the quiet pass; the bare loop's mark its reading phase, which the script
@@ -24,6 +25,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "base/variant.h"
+#include "celayer/win/platform.h"
 #include "display/win/status_renderer.h"
 #include "nmea/gps_fix.h"
 #include "nmea/nmea_decoder.h"
@@ -769,14 +772,11 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
     return 0;
 }
 
-// The yardstick: the same port opened with the programs' settings, one byte per ReadFile.
-int runBareLoop(const std::string& port, long rate, double seconds) {
+// The port opened with the programs' settings: 2048-byte queues, 8N1, the 100 ms time-outs.
+HANDLE openPortAsThePrograms(const std::string& port, long rate) {
     const std::string device = port + ":";
     HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        fail("cannot open the port");
-        return 1;
-    }
+    if (h == INVALID_HANDLE_VALUE) return h;
     SetupComm(h, 2048, 2048);
     DCB dcb = {};
     dcb.DCBlength = sizeof dcb;
@@ -790,15 +790,22 @@ int runBareLoop(const std::string& port, long rate, double seconds) {
     SetCommState(h, &dcb);
     COMMTIMEOUTS timeouts = {100, 100, 100, 100, 100};
     SetCommTimeouts(h, &timeouts);
-    writeMarker("started");
+    return h;
+}
 
-    long bytes = 0, lines = 0;
+// The loop of the bare yardstick and of the floor's reader: reads one byte per ReadFile and
+// hands each byte to `take`; from the end of a 3-second run-in it marks cpu-begin, after
+// `seconds` more cpu-end, and goes on as it was until the script says exit, so that the
+// script's closing reading of its CPU time finds it still running.
+template <typename Take>
+void readThePass(HANDLE h, double seconds, long& bytes, long& lines, Take take) {
     char byte;
     DWORD got;
     auto readOne = [&] {
         if (ReadFile(h, &byte, 1, &got, nullptr) && got == 1) {
             ++bytes;
             if (byte == '\n') ++lines;
+            take(byte);
         }
     };
     // Reads for `s` seconds, or until the script says stop (looked at every 20 ms).
@@ -816,15 +823,153 @@ int runBareLoop(const std::string& port, long rate, double seconds) {
     readFor(seconds);
     const long counted = bytes, countedLines = lines;
     writeMarker("cpu-end");
-    // The script reads this process's CPU time once more after cpu-end: the loop goes on as it
-    // was until then, or the closing reading would find no process and count none of it.
     const DWORD begin = GetTickCount();
     while (!markerExists("exit") && GetTickCount() - begin < 60000) {
         const std::int64_t next = nowNs() + 20000000;
         while (nowNs() < next) readOne();
     }
+    bytes = counted;
+    lines = countedLines;
+}
+
+void writeReadResult(long bytes, long lines, const std::string& more = "") {
+    writeMarker("result", "bytes=" + std::to_string(bytes) + "\nlines=" + std::to_string(lines) + "\n" + more);
+}
+
+// The yardstick: the same port opened with the programs' settings, one byte per ReadFile.
+int runBareLoop(const std::string& port, long rate, double seconds) {
+    HANDLE h = openPortAsThePrograms(port, rate);
+    if (h == INVALID_HANDLE_VALUE) {
+        fail("cannot open the port");
+        return 1;
+    }
+    writeMarker("started");
+    long bytes = 0, lines = 0;
+    readThePass(h, seconds, bytes, lines, [](char) {});
     CloseHandle(h);
-    writeMarker("result", "bytes=" + std::to_string(counted) + "\nlines=" + std::to_string(countedLines) + "\n");
+    writeReadResult(bytes, lines);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The floor: the bare loop plus the least window-system work that the programs' announcements
+// of fixes bring, with nothing decoded, logged, composed or drawn. At each point the program
+// announces (the desktop after each RMC; Pocket PC at the last GSV of a cycle and at the RMC,
+// GGA and GSA after it) the reader posts one message to a window of the main thread, unless
+// one is still on its way, as the engine relays a fix. The window takes it as the status view
+// takes an update: on Pocket PC it signals user activity; and once a cycle, for the relay that
+// brings the cycle's RMC (the time the view shows changes every cycle), it invalidates the
+// time text's box without erasing, and its paint begins and ends painting. What a program
+// spends beyond this floor is its own work; the floor is the window system's price.
+
+constexpr UINT kFloorAnnounce = WM_APP + 1;
+constexpr RECT kFloorTimeBox = {8, 8, 120, 24};
+std::atomic<bool> floorRelayPosted{false};
+std::atomic<bool> floorRmcRelayed{false};
+
+LRESULT CALLBACK floorProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case kFloorAnnounce:
+            floorRelayPosted.store(false);
+            platform::signalUserActivity();
+            if (floorRmcRelayed.exchange(false)) InvalidateRect(window, &kFloorTimeBox, FALSE);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(window, &paint);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+// Where the programs announce, told from the sentence's head alone (the simulator sends whole
+// cycles in the usual order, GGA, GSA, GSV messages, RMC).
+class FloorAnnouncer {
+public:
+    bool lineEnds(const std::string& line) {
+        const std::string type = line.size() >= 6 ? line.substr(3, 3) : "";
+        if constexpr (!kPocketPc) return type == "RMC";
+        if (type == "GSV") {
+            // $GPGSV,<total>,<number>,...
+            const std::size_t a = line.find(','), b = line.find(',', a + 1), c = line.find(',', b + 1);
+            if (a == std::string::npos || b == std::string::npos || c == std::string::npos) return false;
+            cycleComplete = line.substr(a + 1, b - a - 1) == line.substr(b + 1, c - b - 1);
+            return cycleComplete;
+        }
+        return cycleComplete && (type == "RMC" || type == "GGA" || type == "GSA");
+    }
+
+private:
+    bool cycleComplete = false;
+};
+
+struct FloorReader {
+    HANDLE port;
+    HWND window;
+    double seconds;
+    long bytes = 0, lines = 0, announced = 0;
+};
+
+DWORD WINAPI floorReader(void* context) {
+    auto& reader = *static_cast<FloorReader*>(context);
+    FloorAnnouncer announcer;
+    std::string line;
+    readThePass(reader.port, reader.seconds, reader.bytes, reader.lines, [&](char byte) {
+        if (byte != '\n') {
+            if (line.size() < 200) line += byte;
+            return;
+        }
+        if (announcer.lineEnds(line)) {
+            ++reader.announced;
+            if (line.compare(3, 3, "RMC") == 0) floorRmcRelayed.store(true);
+            if (!floorRelayPosted.exchange(true) && !PostMessage(reader.window, kFloorAnnounce, 0, 0))
+                floorRelayPosted.store(false);
+        }
+        line.clear();
+    });
+    PostMessage(reader.window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+int runFloor(const std::string& port, long rate, double seconds) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = floorProcedure;
+    windowClass.hInstance = GetModuleHandle(nullptr);
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = "OrbiskBenchFloor";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowA(windowClass.lpszClassName, "floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                240, 320, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!window) {
+        fail("cannot create the floor's window");
+        return 1;
+    }
+    SetForegroundWindow(window);
+    SetFocus(window);
+    FloorReader reader{openPortAsThePrograms(port, rate), window, seconds};
+    if (reader.port == INVALID_HANDLE_VALUE) {
+        fail("cannot open the port");
+        return 1;
+    }
+    writeMarker("started");
+    HANDLE thread = CreateThread(nullptr, 0, floorReader, &reader, 0, nullptr);
+    MSG message;
+    while (GetMessage(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_CLOSE && message.hwnd == window) break;
+        // As the programs' loop: the activity key-down is dispatched untranslated.
+        if (!platform::isUserActivitySignal(message)) TranslateMessage(&message);
+        DispatchMessage(&message);
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(reader.port);
+    writeReadResult(reader.bytes, reader.lines, "announced=" + std::to_string(reader.announced) + "\n");
+    DestroyWindow(window);
     return 0;
 }
 
@@ -836,12 +981,12 @@ int main(int argc, char** argv) {
         runFolder = argv[6];
         return runProgram(argv[2], argv[3], argv[4], std::atof(argv[5]), argv[7]);
     }
-    if (mode == "bare" && argc == 6) {
+    if ((mode == "bare" || mode == "floor") && argc == 6) {
         runFolder = argv[5];
-        return runBareLoop(argv[2], std::atol(argv[3]), std::atof(argv[4]));
+        return (mode == "bare" ? runBareLoop : runFloor)(argv[2], std::atol(argv[3]), std::atof(argv[4]));
     }
     std::fprintf(stderr,
                  "usage: program-bench program <program.exe> <COMn> <rate> <seconds> <run folder> <stamp file>\n"
-                 "       program-bench bare <COMn> <rate> <seconds> <run folder>\n");
+                 "       program-bench bare|floor <COMn> <rate> <seconds> <run folder>\n");
     return 2;
 }
