@@ -184,20 +184,29 @@ measure_cpu() {  # folder "first pids" "second pids"
 
 value() { sed -n "s/^$2=//p" "$1/result"; }
 
+# The bare loop on bed 1 for one case, reading its copy of the stream into `folder` from the
+# start of a pass until after it (it reads on until told to stop, or a minute past the pass).
+# Sets bare_bench (the wine process started here), bare_pid and bare_server.
+start_bare_loop() {  # program rate folder
+    (eval "$bare_env"
+     exec wine "$build/bench/programs/program-bench-$1.exe" bare "$port" "$2" $((seconds + 60)) \
+        "$(winpath "$3")") >"$3.log" 2>&1 </dev/null &
+    bare_bench=$!
+    wait_marker "$3" cpu-begin 60
+    bare_pid=$(unix_pid "$bare_prefix" "program-bench-$1.exe bare") || die "cannot find the bare loop's process"
+    bare_server=$(wineserver_pid "$bare_prefix") || die "cannot find bed 1's wineserver"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
+
 # The floor of one case: its loop on bed 0 and the bare loop on bed 1, side by side over the
 # same seconds, as a program's quiet pass is measured.
 floor_case() {  # program rate
-    local dir=$results/$1-$2-floor floor_bench bare_bench floor_pid bare_pid floor_server bare_server cpu bare
+    local dir=$results/$1-$2-floor floor_bench floor_pid floor_server cpu bare
     mkdir -p "$dir/floor" "$dir/bare"
     echo "== floor of $1 at $2 bit/s: $seconds s" >&2
     receiver "$2"
-    (eval "$bare_env"
-     exec wine "$build/bench/programs/program-bench-$1.exe" bare "$port" "$2" $((seconds + 60)) \
-        "$(winpath "$dir/bare")") >"$dir/bare.log" 2>&1 </dev/null &
-    bare_bench=$!
-    wait_marker "$dir/bare" cpu-begin 60
-    bare_pid=$(unix_pid "$bare_prefix" "program-bench-$1.exe bare") || die "cannot find the bare loop's process"
-    bare_server=$(wineserver_pid "$bare_prefix") || die "cannot find bed 1's wineserver"
+    start_bare_loop "$1" "$2" "$dir/bare"
     wine "$build/bench/programs/program-bench-$1.exe" floor "$port" "$2" "$seconds" "$(winpath "$dir/floor")" \
         >"$dir/floor.log" 2>&1 </dev/null &
     floor_bench=$!
@@ -211,7 +220,7 @@ floor_case() {  # program rate
     wait "$bare_bench" || die "the bare loop failed (see $dir/bare.log)"
     stop_receivers
     rows+=("| $1 floor | $2 | - | - | $(value "$dir/floor" announced) announced | - | $cpu % | $bare % | \
-$(awk -v a="$cpu" -v b="$bare" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }') | - | - | - |")
+$(ratio "$cpu" "$bare") | - | - | - |")
     printf '   floor: cpu %s %% vs bare %s %%; %s announcements\n' "$cpu" "$bare" "$(value "$dir/floor" announced)" >&2
 }
 
@@ -229,15 +238,8 @@ for rate in $rates; do
         echo "== $program at $rate bit/s: $seconds s a pass" >&2
         receiver "$rate"
 
-        # The bare loop on bed 1, reading its copy of the stream from before the program's
-        # quiet pass until after it (it reads on until told to stop).
-        (eval "$bare_env"
-         exec wine "$build/bench/programs/program-bench-$program.exe" bare "$port" "$rate" $((seconds + 60)) \
-            "$(winpath "$case_dir/bare")") >"$case_dir/bare.log" 2>&1 </dev/null &
-        bare_bench=$!
-        wait_marker "$case_dir/bare" cpu-begin 60
-        bare_pid=$(unix_pid "$bare_prefix" "program-bench-$program.exe bare") || die "cannot find the bare loop's process"
-        bare_server=$(wineserver_pid "$bare_prefix") || die "cannot find bed 1's wineserver"
+        # The bare loop on bed 1, from before the program's quiet pass until after it.
+        start_bare_loop "$program" "$rate" "$case_dir/bare"
 
         # The program on bed 0: started, opened, watched quietly (CPU, cycles), then with the
         # pixel poller (latency).
@@ -264,8 +266,7 @@ for rate in $rates; do
         r=$case_dir/run
         sent=$(value "$r" sent)
         decoded=$(value "$r" decoded)
-        ratio=$(awk -v a="$cpu" -v b="$bare" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }')
-        rows+=("| $program | $rate | $sent | $(value "$r" damaged) | $decoded | $((sent - decoded)) | $cpu % | $bare % | $ratio | \
+        rows+=("| $program | $rate | $sent | $(value "$r" damaged) | $decoded | $((sent - decoded)) | $cpu % | $bare % | $(ratio "$cpu" "$bare") | \
 $(value "$r" latency_median_ms) | $(value "$r" latency_p90_ms) | $((memory_start / 1024)).$(((memory_start % 1024) * 10 / 1024)) → \
 $((memory_end / 1024)).$(((memory_end % 1024) * 10 / 1024)) MiB |")
         printf '   sent %s, decoded %s (%s shown but not seen in the log, looked at every %s ms at worst; %s with bytes dropped by the full queue); cpu %s %% vs bare %s %%; latency %s samples, median %s ms, p90 %s ms (min %s, max %s; %s changes, %s unrecognised; poll every %s us, p99 %s us)\n' \
