@@ -53,8 +53,6 @@ bool sameSnr(const SatelliteMark& a, const SatelliteMark& b) {
     return !drawsSnr(a) || (a.used == b.used && sameText(a.snr, b.snr));
 }
 
-bool sameLabel(const SatelliteMark& a, const SatelliteMark& b) { return sameText(a.label, b.label); }
-
 // The marks of a layout by their slot; null where a slot has none.
 struct MarksBySlot {
     const SatelliteMark* at[kSatelliteSlots] = {};
@@ -146,23 +144,18 @@ bool findChangedArea(const StatusLayout& shown, const StatusLayout& next,
         if (!a && !b) continue;
         // A satellite that appears or goes changes every step of its slot.
         const bool bothThere = a && b;
-        ViewRect box;
+        const auto addOldAndNew = [&](ViewRect (*boxOf)(const SatelliteMark&)) {
+            if (a) area->add(boxOf(*a));
+            if (b) area->add(boxOf(*b));
+        };
         if (!bothThere || !sameDot(*a, *b)) {
+            ViewRect box;
             if (a && dotBox(*a, metrics, &box)) area->add(box);
             if (b && dotBox(*b, metrics, &box)) area->add(box);
         }
-        if (!bothThere || !sameLabel(*a, *b)) {
-            if (a) area->add(labelBox(*a));
-            if (b) area->add(labelBox(*b));
-        }
-        if (!bothThere || !sameBar(*a, *b)) {
-            if (a) area->add(barBox(*a));
-            if (b) area->add(barBox(*b));
-        }
-        if (!bothThere || !sameSnr(*a, *b)) {
-            if (a) area->add(snrBox(*a));
-            if (b) area->add(snrBox(*b));
-        }
+        if (!bothThere || !sameText(a->label, b->label)) addOldAndNew(labelBox);
+        if (!bothThere || !sameBar(*a, *b)) addOldAndNew(barBox);
+        if (!bothThere || !sameSnr(*a, *b)) addOldAndNew(snrBox);
     }
     return true;
 }
