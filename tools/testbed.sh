@@ -79,7 +79,7 @@ ensure_fonts() {
 # settings, fonts, the users' folders) as files of its own.
 copy_first_prefix() {
     local first=$build/wineprefix copy=$prefix.tmp
-    [ -f "$first/system.reg" ] || (setup_paths "$build" 0 && ensure_prefix)
+    prefix_made "$first" || (setup_paths "$build" 0 && ensure_prefix)
     rm -rf "$copy"
     cp -al "$first" "$copy"
     find "$copy" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' -o -iname '*.drv' \
@@ -91,14 +91,32 @@ copy_first_prefix() {
     mv "$copy" "$prefix"
 }
 
+# A prefix is whole once wineboot has written its registry and installed its DLLs. A wineboot
+# that fails half-way can leave the registry without the DLLs, a prefix in which no program
+# starts ("could not load kernel32.dll"); it must not pass for made.
+prefix_made() {  # prefix
+    [ -f "$1/system.reg" ] && [ -f "$1/drive_c/windows/system32/kernel32.dll" ]
+}
+
+# Bed 0's prefix, from scratch; a half-made one is made again, once.
+make_first_prefix() {
+    local attempt
+    for attempt in 1 2; do
+        rm -rf "$prefix"
+        mkdir -p "$prefix"
+        DISPLAY= wineboot -i >/dev/null 2>&1 </dev/null
+        wineserver -w
+        prefix_made "$prefix" && return 0
+    done
+    die "wineboot did not make a whole prefix in $prefix"
+}
+
 # The prefix, made once; then the port map, written once per bed path. Wine reads the map when
 # wineserver starts, so the server is restarted after writing it.
 ensure_prefix() {
-    if [ ! -f "$prefix/system.reg" ]; then
+    if ! prefix_made "$prefix"; then
         if [ "$bed_number" = 0 ]; then
-            mkdir -p "$prefix"
-            DISPLAY= wineboot -i >/dev/null 2>&1 </dev/null
-            wineserver -w
+            make_first_prefix
         else
             copy_first_prefix
         fi
