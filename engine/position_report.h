@@ -74,10 +74,10 @@ std::int32_t truncateToMetres(double metres);
 void detectHeadingChange(PositionReport& report);
 
 enum class FixOutcome {
-    Ignored,      // outside the speed gate: nothing changed, nothing to send
-    NoFix,        // state set to ReportNoFix: send it
-    OutsideGrid,  // report updated but not inside the positive grid quadrant: send nothing
-    Accepted,     // report updated and heading checked: append a track point and send it
+    Ignored,      // outside the speed gate: the report is left as it was
+    NoFix,        // state set to ReportNoFix
+    OutsideGrid,  // report updated but not inside the positive grid quadrant: no track point
+    Accepted,     // report updated and heading checked: append a track point
 };
 
 // True when updateReport will need the fix's grid position (the caller projects only then).

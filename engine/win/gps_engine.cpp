@@ -20,8 +20,10 @@
 //    message to the engine's hidden window on the UI thread, unless one is already on its way:
 //    reports that come faster than the UI thread takes them are folded into the newest. On the
 //    UI thread the relay copies that report into `report`, the one the listeners read, and
-//    walks the registry sending WM_GPS_UPDATE, a plain call on that thread. (A fix outside the
-//    grid moves only the live report; `report` follows at the next notice or at close.)
+//    walks the registry sending WM_GPS_UPDATE, a plain call on that thread. Every
+//    announcement is told, also a fix that the speed gate leaves out of the report or one
+//    outside the grid that adds no track point: the listeners take the notice as a trigger
+//    to look at the receiver's fix, which moves on whatever the gates decide.
 //    So `report` is only ever written on the UI thread and holds still while a listener reads
 //    it, and every listener that hears of a change sees the newest report.
 //
@@ -172,16 +174,16 @@ void GpsEngine::handleFix(const GpsFix& fix) {
     {
         ScopedLock hold(guard);
         const FixOutcome outcome = updateReport(liveReport, fix, easting, northing);
-        if (outcome == FixOutcome::Accepted || outcome == FixOutcome::NoFix) {
-            if (outcome == FixOutcome::Accepted && heldPort->isOpen)
-                appendTrackPoint(liveReport, track, trackCount);
-            // The report as it is now is the one to tell: a later fix outside the grid moves
-            // the live report, but nobody is told of that.
-            pendingNotice = liveReport;
-            noticeDue = true;
-            post = !relayPosted;
-            relayPosted = true;
-        }
+        if (outcome == FixOutcome::Accepted && heldPort->isOpen)
+            appendTrackPoint(liveReport, track, trackCount);
+        // The gates keep the report and the track log, not the picture: a fix outside the
+        // grid or above the speed gate is still what the receiver reports, and the status
+        // view shows the receiver's fix, so every announcement is told (the report as the
+        // gates left it).
+        pendingNotice = liveReport;
+        noticeDue = true;
+        post = !relayPosted;
+        relayPosted = true;
     }
     // When the queue refuses the message, the next fix tries again.
     if (post && !PostMessage(relay, kFixRelayed, 0, 0)) {

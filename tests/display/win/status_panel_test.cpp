@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <new>
@@ -432,6 +433,52 @@ TEST_F(BedStatusPanelTest, AfterEachCycleOfARealReceiverTheWindowShowsTheWholeVi
     InvalidateRect(panel->window, nullptr, FALSE);
     UpdateWindow(panel->window);
     EXPECT_TRUE(onScreen(panel->window) == wholeCompositionOfTheEnginesFix());
+}
+
+// The view shows what the receiver reports, wherever it is and however fast it goes: the
+// engine's gates keep its grid report and track log, not the picture. One cycle a second, each
+// with its own time, as a receiver in Europe or on a fast train sends them.
+TEST_F(BedStatusPanelTest, TheViewFollowsTheReceiverOutsideTheGridAndAboveTheSpeedGate) {
+    struct Place {
+        const char* what;
+        const char* position;  // RMC fields 3 to 6
+        const char* knots;
+    };
+    const Place places[] = {
+        {"Taipei", "2502.2063,N,12133.1177,E", "10.0"},
+        {"52N 8E", "5200.0000,N,00800.0000,E", "0.5"},
+        {"51.5N 0.1W", "5130.0000,N,00006.0000,W", "2.0"},
+        {"Taipei at 130 knots", "2502.2063,N,12133.1177,E", "130.0"},
+        {"Taipei again", "2502.2063,N,12133.1177,E", "20.0"},
+    };
+    UpdateWindow(panel->window);
+    Pixels previous = onScreen(panel->window);
+    int second = 10;
+    for (const Place& place : places) {
+        char time[16];
+        std::snprintf(time, sizeof time, "0812%02d.000", ++second);
+        const std::string cycle =
+            framed("GPGSA,A,3,04,05,09,12,24,,,,,,,,2.5,1.6,1.9", "\r\n") +
+            framed("GPGSV,2,1,06,04,40,083,46,05,17,308,41,09,07,344,39,12,39,201,44", "\r\n") +
+            framed("GPGSV,2,2,06,24,90,000,50,30,00,090,00", "\r\n") +
+            framed(std::string("GPRMC,") + time + ",A," + place.position + "," + place.knots +
+                       ",45.0,170524,,,A",
+                   "\r\n");
+        ASSERT_TRUE(SimControl::feed(kPort, cycle)) << place.what;
+        ASSERT_TRUE(pumpDroppingQuit([&] {
+            const GpsFix* fix = theEngine->currentFix();
+            return fix && fix->utc.wSecond == second;
+        })) << place.what;
+        // The notice of the decoded fix and its paint.
+        pumpDroppingQuitFor(300);
+        const Pixels shown = onScreen(panel->window);
+        const Box wrong = differences(shown, wholeCompositionOfTheEnginesFix(), 0, 0, kPanelWidth,
+                                      kPanelHeight);
+        EXPECT_TRUE(wrong.empty()) << place.what << ": the window is not the receiver's view, "
+                                   << wrong.count << " pixels differ";
+        EXPECT_FALSE(shown == previous) << place.what << ": the view did not move on";
+        previous = shown;
+    }
 }
 
 TEST_F(BedStatusPanelTest, ThePanelNeverDrawsARecordWhosePortIsGone) {

@@ -112,7 +112,7 @@ struct Seen {
     PositionReport report;
     long sequence;         // order among everything the listeners saw
     bool fromOtherThread;  // the report came by a cross-thread send
-    bool fixMatches;       // a ReportFix is one of the positions in the track log
+    bool fixMatches;       // a ReportFix inside the grid is one of the positions in the track log
 };
 
 long theSequence = 0;
@@ -206,8 +206,8 @@ private:
         if (lastState == ReportClosed && report.state != ReportOpened) ++afterClosed;
         lastState = report.state;
         bool matches = true;
-        if (report.state == ReportFix) {
-            ++fixes;
+        if (report.state == ReportFix) ++fixes;
+        if (report.state == ReportFix && report.easting > 0 && report.northing > 0) {
             // Every accepted fix went into the track log before anyone was told of it.
             matches = false;
             for (std::int32_t i = engine ? engine->trackCount : 0; i-- > 0 && !matches;) {
@@ -248,6 +248,7 @@ struct Expected {
     std::int32_t easting;
     std::int32_t northing;
     std::uint16_t speedKmh;
+    bool addsPoint = false;  // an accepted fix inside the grid: not part of what is told
 };
 
 bool operator==(const Expected& a, const Expected& b) {
@@ -272,19 +273,23 @@ std::vector<Expected> expectedReports(const std::vector<std::string>& lines,
     NmeaDecoder decoder;
     GpsFix fix{};
     std::vector<Expected> out;
+    // Every announcement is told; the speed gate leaves the report as it was.
     Expected last{ReportFix, 0, 0, 0};
     for (std::size_t i = 0; out.size() < count && i < lines.size() * 8; ++i) {
         const std::string& line = lines[i % lines.size()];
         if (decoder.decode(line.c_str(), static_cast<int>(line.size()), &fix) == 0) continue;
         if (!takeAnnouncement(decoder, i >= firstAnnounced)) continue;
-        if (!(fix.speedKnots >= 0 && fix.speedKnots <= 108)) continue;
-        if (fix.status != 'A') {
-            out.push_back({ReportNoFix, last.easting, last.northing, last.speedKmh});
-            continue;
+        last.addsPoint = false;
+        if (fix.speedKnots >= 0 && fix.speedKnots <= 108) {
+            if (fix.status != 'A') {
+                last.state = ReportNoFix;
+            } else {
+                const Grid grid = project(fix);
+                last = {ReportFix, grid.easting, grid.northing, kmh(fix.speedKnots),
+                        grid.easting > 0 && grid.northing > 0};
+            }
         }
-        const Grid grid = project(fix);
-        last = {ReportFix, grid.easting, grid.northing, kmh(fix.speedKnots)};
-        if (grid.easting > 0 && grid.northing > 0) out.push_back(last);
+        out.push_back(last);
     }
     return out;
 }
@@ -319,7 +324,7 @@ bool trackMatchesCapture(const GpsEngine& engine, const std::vector<std::string>
     for (std::size_t first = 0; first < lines.size(); ++first) {
         std::vector<Expected> accepted;
         for (const Expected& e : expectedReports(lines, first, points.size() * 4 + 8))
-            if (e.state == ReportFix && accepted.size() < points.size()) accepted.push_back(e);
+            if (e.addsPoint && accepted.size() < points.size()) accepted.push_back(e);
         if (accepted == points) return true;
     }
     return false;
@@ -687,7 +692,7 @@ TEST_F(BedEngineTest, ReplayedNoFixCyclesSendNoFixReportsThatKeepThePosition) {
     EXPECT_GT(fix, 0);
 }
 
-TEST_F(BedEngineTest, ReplayedCaptureWestOfTheGridUpdatesTheReportButSendsNothing) {
+TEST_F(BedEngineTest, ReplayedCaptureWestOfTheGridIsToldButAddsNoPoint) {
     SKIP_WITHOUT_CAPTURES();
     // 50N 104W: projected as if east, far west of 121E, so the easting is negative.
     const std::string capture = "gps-360.log";
@@ -695,21 +700,19 @@ TEST_F(BedEngineTest, ReplayedCaptureWestOfTheGridUpdatesTheReportButSendsNothin
     engine->addListener(a.window);
     ASSERT_TRUE(port("replay:" + capturePath(capture) + " rate=38400 fast"));
     ASSERT_EQ(engine->open(kPortName.c_str(), 38400, 0), 1);
-    // Wait until the port has decoded a valid position, then give the engine a few more fixes.
-    ASSERT_TRUE(pumpDroppingQuit([&] { return engine->currentFix()->status == 'A'; }));
-    pumpDroppingQuitFor(1500);
+    // The listeners hear of the receiver's valid fixes although the grid has no place for them.
+    ASSERT_TRUE(pumpDroppingQuit([&] { return a.fixes >= 3; }));
     engine->close();
-    ASSERT_GE(a.seen.size(), 2u);
+    ASSERT_GE(a.seen.size(), 5u);
     EXPECT_EQ(a.seen.front().report.state, ReportOpened);
     EXPECT_EQ(a.seen.back().report.state, ReportClosed);
-    // Desktop sends nothing in between; Pocket PC may have announced a sentence before the
-    // first RMC, which is a no-fix report. No fix is ever sent.
-    for (std::size_t i = 1; i + 1 < a.seen.size(); ++i) EXPECT_EQ(a.seen[i].report.state, ReportNoFix);
-    if constexpr (kDesktop) {
-        EXPECT_EQ(a.seen.size(), 2u);
-    }
-    EXPECT_LT(engine->report.easting, -900000);
-    EXPECT_GT(engine->report.northing, 5700000);
+    for (const Seen& s : a.seen)
+        if (s.report.state == ReportFix) {
+            EXPECT_LT(s.report.easting, -900000);
+            EXPECT_GT(s.report.northing, 5700000);
+            EXPECT_FALSE(s.fromOtherThread);
+        }
+    EXPECT_EQ(a.mismatches, 0);
     EXPECT_EQ(engine->report.prevEasting, engine->report.easting);  // copied by the close
     EXPECT_EQ(engine->trackCount, 0);
 }
@@ -723,48 +726,66 @@ std::string rmc(const char* position, const char* knots, const char* course) {
                   "\r\n");
 }
 
-TEST_F(BedEngineTest, FixWestOfTheGridAndOutsideTheSpeedGateSendNothing) {
+// The gates decide what the report and the track log take, not whether the listeners hear of
+// the receiver: each announcement is told, one sentence at a time here, so none is folded.
+TEST_F(BedEngineTest, FixesWestOfTheGridAndAboveTheSpeedGateAreToldAndKeepTheGates) {
     ASSERT_TRUE(port("silent"));
     Listener a(engine.get());
     engine->addListener(a.window);
     ASSERT_EQ(engine->open(kPortName.c_str(), 4800, 0), 1);
     const std::int32_t trackBefore = engine->trackCount;
     // A complete satellite cycle first: the Pocket PC port decodes RMC only after one.
-    const std::string lines =
-        framed("GPGSV,1,1,04,04,40,083,46,05,17,308,41,09,07,344,39,12,39,201,44", "\r\n") +
-        rmc("2500.0000,N,11800.0000,E", "12.0", "45.0") +    // 25N 118E: west of the grid
-        rmc("2502.0000,N,12130.0000,E", "108.1", "45.0") +   // inside, but too fast
-        rmc("2502.0000,N,12130.0000,E", "5.92", "90.0");     // inside: 11 km/h, heading 270
-    ASSERT_TRUE(SimControl::feed(kPort, lines));
-    ASSERT_TRUE(pumpDroppingQuit([&] { return a.fixes >= 1; }));
-    pumpDroppingQuitFor(300);
+    const std::string gsv =
+        framed("GPGSV,1,1,04,04,40,083,46,05,17,308,41,09,07,344,39,12,39,201,44", "\r\n");
+    ASSERT_TRUE(SimControl::feed(kPort, gsv));
+    ASSERT_TRUE(pumpDroppingQuit([&] { return engine->currentFix()->satellitesInView == 4; }));
+    pumpDroppingQuitFor(200);
+
+    struct Step {
+        const char* what;
+        const char* position;
+        const char* knots;
+        const char* course;
+        std::int32_t easting, northing;  // the report after the step
+        std::uint16_t speedKmh, heading;
+        std::int32_t pointsAdded;  // to the track log, since the start
+    };
+    const Step steps[] = {
+        // 25N 118E, west of the grid: the report moves, no point is added.
+        {"west of the grid", "2500.0000,N,11800.0000,E", "12.0", "45.0", -53751, 2769337, 22, 315, 0},
+        // Inside, but above 108 knots: nothing in the report changes.
+        {"108.1 knots", "2502.0000,N,12130.0000,E", "108.1", "45.0", -53751, 2769337, 22, 315, 0},
+        {"130 knots", "2502.0000,N,12130.0000,E", "130.0", "45.0", -53751, 2769337, 22, 315, 0},
+        // Inside at 11 km/h, course 90: heading 270, a point.
+        {"inside", "2502.0000,N,12130.0000,E", "5.92", "90.0", 299615, 2769768, 11, 270, 1},
+    };
+    for (const Step& step : steps) {
+        const long before = a.updates;
+        ASSERT_TRUE(SimControl::feed(kPort, rmc(step.position, step.knots, step.course)));
+        ASSERT_TRUE(pumpDroppingQuit([&] { return a.updates > before; })) << step.what;
+        pumpDroppingQuitFor(150);
+        const PositionReport& told = a.seen.back().report;
+        EXPECT_EQ(told.state, ReportFix) << step.what;
+        EXPECT_EQ(told.easting, step.easting) << step.what;
+        EXPECT_EQ(told.northing, step.northing) << step.what;
+        EXPECT_EQ(told.speedKmh, step.speedKmh) << step.what;
+        EXPECT_EQ(told.heading, step.heading) << step.what;
+        EXPECT_EQ(engine->trackCount - trackBefore, step.pointsAdded) << step.what;
+    }
+    // The fix before the last one, west of the grid, is its previous position.
+    EXPECT_EQ(a.seen.back().report.prevEasting, -53751);
+    EXPECT_EQ(a.seen.back().report.prevNorthing, 2769337);
     engine->close();
 
-    ASSERT_EQ(a.fixes, 1);
-    const Seen* fix = nullptr;
-    for (const Seen& s : a.seen)
-        if (s.report.state == ReportFix) fix = &s;
-    ASSERT_NE(fix, nullptr);
-    EXPECT_FALSE(fix->fromOtherThread);
-    EXPECT_EQ(fix->report.easting, 299615);
-    EXPECT_EQ(fix->report.northing, 2769768);
-    // The fix before it, west of the grid, moved the report without telling anyone.
-    EXPECT_EQ(fix->report.prevEasting, -53751);
-    EXPECT_EQ(fix->report.prevNorthing, 2769337);
-    EXPECT_EQ(fix->report.speedKmh, 11);
-    EXPECT_EQ(fix->report.heading, 270);
-    EXPECT_EQ(fix->report.headingChanged, 1);  // 270 against the initial heading 0
-    EXPECT_EQ(fix->report.referenceHeading, 270);
-    EXPECT_EQ(fix->report.fixTime.wHour, 8);
-    EXPECT_EQ(fix->report.fixTime.wMinute, 15);
-    EXPECT_EQ(engine->trackCount, trackBefore + 1);
-    // Everything else sent is the opened, closed or (Pocket PC, announced sentences without a
-    // valid fix yet) no-fix report.
-    for (const Seen& s : a.seen) {
-        if (&s != fix) {
-            EXPECT_NE(s.report.state, ReportFix);
-        }
-    }
+    const PositionReport& last = engine->report;
+    EXPECT_EQ(last.prevEasting, 299615);  // copied by the close
+    EXPECT_EQ(engine->track[trackBefore].easting, 299615);
+    EXPECT_EQ(engine->track[trackBefore].northing, 2769768);
+    EXPECT_EQ(last.headingChanged, 1);  // 270 against the initial heading 0
+    EXPECT_EQ(last.referenceHeading, 270);
+    EXPECT_EQ(last.fixTime.wHour, 8);
+    EXPECT_EQ(last.fixTime.wMinute, 15);
+    EXPECT_EQ(a.mismatches, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
