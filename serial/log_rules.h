@@ -6,6 +6,8 @@
 // with exactly the list that logging each line on its own would have left.
 #pragma once
 
+#include <cstdint>
+
 #include "serial/line_assembler.h"
 
 // Entries the list keeps before an insert; with the new line it then holds one more.
@@ -103,4 +105,37 @@ private:
     int heldCount = 0;
     int writeAt = 0;  // where the next text goes, unless it must wrap to the start
     long arrivedCount = 0;
+};
+
+// When the user-interface thread applies the lines waiting for the list. Each apply costs far
+// more than its lines (under Wine turning the list's redraw back on repaints its scroll bar,
+// milliseconds and dozens of round trips to the window server), so it is not done per line;
+// but the list should follow the line, not lag a cycle behind the status view. A receiver
+// sends a burst of sentences a cycle and then falls silent, so the lines are applied once the
+// line has carried no byte for one watch period (its cycle has ended), and, while bytes keep
+// coming, once they have waited kLogApplyIntervalMs, with all that came meanwhile.
+//
+// Quiet is judged by bytes on the line, not lines decoded: at 4800 bit/s one sentence takes
+// about 150 ms to arrive, so a pause between decoded lines says nothing about the cycle.
+inline constexpr std::uint32_t kLogQuietWatchMs = 40;
+inline constexpr std::uint32_t kLogApplyIntervalMs = 1000;
+
+class LogApplyPacer {
+public:
+    // Lines are waiting again after an apply: watch the line from here, given the count of
+    // bytes received so far and the time.
+    void startWatching(std::uint32_t bytesReceived, std::uint32_t nowMs) {
+        bytesAtLastLook = bytesReceived;
+        waitingSinceMs = nowMs;
+    }
+    // One watch period later: true when the waiting lines are to be applied now.
+    bool applyNow(std::uint32_t bytesReceived, std::uint32_t nowMs) {
+        const bool quiet = bytesReceived == bytesAtLastLook;
+        bytesAtLastLook = bytesReceived;
+        return quiet || nowMs - waitingSinceMs >= kLogApplyIntervalMs;
+    }
+
+private:
+    std::uint32_t bytesAtLastLook = 0;
+    std::uint32_t waitingSinceMs = 0;
 };

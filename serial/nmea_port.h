@@ -5,9 +5,9 @@
 // The reader never waits for the list box. It hands each decoded line to a ring (LogRing) and,
 // when none is on its way, posts one "lines arrived" message to a hidden window of the thread
 // that made the port (the user-interface thread, which owns the list box). That thread applies
-// all that has arrived in one batch, with redraw off, and repaints the list once: soon after a
-// quiet spell, otherwise no more often than every kLogApplyIntervalMs, and at once when the
-// ring is nearly full.
+// all that has arrived in one batch, with redraw off, and repaints the list once: as soon as
+// the line has fallen quiet (LogApplyPacer), otherwise once lines have waited
+// kLogApplyIntervalMs, and at once when the ring is nearly full.
 #pragma once
 
 #include <windows.h>
@@ -20,13 +20,6 @@
 #include "serial/callback_pair.h"
 #include "serial/log_rules.h"
 #include "serial/serial_port.h"
-
-// At most this often (once a second) does a streaming port apply its lines to the list box,
-// unless the ring fills up first, which no bit rate the program offers does in a second. Each
-// apply costs far more than its lines: turning the list's redraw back on repaints its scroll
-// bar, which under Wine takes milliseconds and dozens of round trips to the window server,
-// whether or not anything moved.
-inline constexpr DWORD kLogApplyIntervalMs = 1000;
 
 class NmeaPort : public SerialPort, public NmeaDecoder {
 public:
@@ -86,6 +79,8 @@ private:
     // User-interface thread.
     // `ringNearlyFull`: the lines are applied now, before the ring has to push any out.
     void onLinesArrived(bool ringNearlyFull);
+    // A tick of the timer that watches the line while lines wait.
+    void onApplyWatch();
     void applyBatch(HWND list, const LogRing& batch);
     static void insertLogText(HWND list, const char* text, int length);
     bool onSinkThread() const { return GetCurrentThreadId() == sinkThread; }
@@ -107,6 +102,8 @@ private:
     // The hidden window that receives "lines arrived" on the thread that made the port.
     HWND logSink = nullptr;
     DWORD sinkThread = 0;
-    DWORD lastApplyTick = 0;
+    // User-interface thread: when the lines waiting are applied, and whether the timer that
+    // watches the line for it runs.
+    LogApplyPacer applyPacer;
     bool applyTimerSet = false;
 };

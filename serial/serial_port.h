@@ -33,6 +33,10 @@ public:
     int close();
     void readerLoop();
 
+    // Bytes read from the device since construction, wrapping; written by the reader thread
+    // alone, read by others to tell whether the line is carrying anything.
+    std::uint32_t bytesReceived() const { return receivedBytes.load(std::memory_order_relaxed); }
+
     std::atomic<std::int32_t> isOpen{0};
     HANDLE handle = nullptr;
     LineCallback lineCallback = nullptr;
@@ -54,6 +58,7 @@ private:
     void releaseWaitingRead();
     void closeDevice();
 
+    std::atomic<std::uint32_t> receivedBytes{0};
     // Set by close: ends the reader's pause between retries on a failed device at once.
     HANDLE wakeReader = nullptr;
     // Reader thread only: the last read failed or the device stopped answering.

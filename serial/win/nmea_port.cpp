@@ -122,10 +122,10 @@ LRESULT CALLBACK NmeaPort::logSinkProcedure(HWND window, UINT message, WPARAM wP
             return 0;
         case WM_TIMER:
             if (wParam != kApplyTimer) break;
-            KillTimer(window, kApplyTimer);
             if (port) {
-                port->applyTimerSet = false;
-                port->applyPendingLog();
+                port->onApplyWatch();
+            } else {
+                KillTimer(window, kApplyTimer);
             }
             return 0;
         default:
@@ -135,10 +135,9 @@ LRESULT CALLBACK NmeaPort::logSinkProcedure(HWND window, UINT message, WPARAM wP
 }
 
 // The lines are applied from a timer: its message comes only after every posted message and
-// every repaint, so the status view's repaint of a fix never waits behind the log's. After a
-// quiet spell the timer is the shortest there is; while lines stream, the list is repainted at
-// most every kLogApplyIntervalMs, with all that came meanwhile. A nearly full ring is applied
-// at once.
+// every repaint, so the status view's repaint of a fix never waits behind the log's. The timer
+// looks at the line every kLogQuietWatchMs while lines wait, and the pacer says when to apply
+// (see LogApplyPacer). A nearly full ring is applied at once.
 void NmeaPort::onLinesArrived(bool ringNearlyFull) {
     if (ringNearlyFull) {
         bool stillNearlyFull;
@@ -151,11 +150,15 @@ void NmeaPort::onLinesArrived(bool ringNearlyFull) {
         return;
     }
     if (applyTimerSet) return;
-    const DWORD since = GetTickCount() - lastApplyTick;
-    const DWORD wait = since >= kLogApplyIntervalMs ? USER_TIMER_MINIMUM
-                                                    : kLogApplyIntervalMs - since;
-    applyTimerSet = SetTimer(logSink, kApplyTimer, wait, nullptr) != 0;
+    applyPacer.startWatching(bytesReceived(), GetTickCount());
+    // A repeating timer: while a fast line streams it ticks until the next apply, which is
+    // cheaper than setting it afresh at every tick.
+    applyTimerSet = SetTimer(logSink, kApplyTimer, kLogQuietWatchMs, nullptr) != 0;
     if (!applyTimerSet) applyPendingLog();
+}
+
+void NmeaPort::onApplyWatch() {
+    if (applyPacer.applyNow(bytesReceived(), GetTickCount())) applyPendingLog();
 }
 
 void NmeaPort::applyPendingLog() {
@@ -175,7 +178,6 @@ void NmeaPort::applyPendingLog() {
         nearlyFullPosted = false;
     }
     if (batch.arrived() == 0) return;
-    lastApplyTick = GetTickCount();
     if (HWND list = logWindow.load()) applyBatch(list, batch);
 }
 

@@ -142,7 +142,12 @@ bool SerialPort::readOneByte(char& byte) {
     }
     DWORD got = 0;
     const BOOL ok = platform::readFile(handle, &byte, 1, &got);
-    if (ok && got == 1) return true;
+    if (ok && got == 1) {
+        // The only writer: a plain increment, no locked instruction per byte.
+        receivedBytes.store(receivedBytes.load(std::memory_order_relaxed) + 1,
+                            std::memory_order_relaxed);
+        return true;
+    }
     // An empty read is the desktop's idle time-out, unless the device no longer answers.
     if (!ok || !deviceAnswers()) deviceFailed = true;
     return false;

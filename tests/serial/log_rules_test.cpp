@@ -281,4 +281,38 @@ TEST(LogList, TopIndexIsNegativeWhileTheListIsShort) {
     EXPECT_EQ(logTopIndex(5), 0);
 }
 
+// When the waiting lines are applied, watched every 40 ms: as soon as the line has carried no
+// byte for one look, otherwise once they have waited a second.
+TEST(LogApply, FollowsTheLineNotTheLines) {
+    struct Case {
+        const char* what;
+        std::uint32_t bytesPerLook;  // bytes the line carries between two looks
+        int looksOfBytes;            // looks before the line falls quiet (-1: never)
+        int appliedAtLook;           // the first look that applies, counted from 1
+    };
+    const Case cases[] = {
+        // The last sentence of a cycle: nothing follows it.
+        {"a line that has gone quiet", 0, 0, 1},
+        // 4800 bit/s: 19 bytes in 40 ms, a cycle of about 900 ms, then silence.
+        {"a cycle at 4800 bit/s", 19, 22, 23},
+        // 115200 bit/s with the line busy: never quiet, so once lines have waited a second.
+        {"a busy line", 460, -1, 25},
+        // A receiver talking on for more than a second between pauses.
+        {"a cycle longer than a second", 19, 30, 25},
+    };
+    for (const Case& c : cases) {
+        LogApplyPacer pacer;
+        std::uint32_t bytes = 123456;
+        std::uint32_t now = 0xFFFFFF00u;  // the tick count wraps during the watch
+        pacer.startWatching(bytes, now);
+        int applied = 0;
+        for (int look = 1; look <= 40 && !applied; ++look) {
+            now += 40;
+            if (c.looksOfBytes < 0 || look <= c.looksOfBytes) bytes += c.bytesPerLook;
+            if (pacer.applyNow(bytes, now)) applied = look;
+        }
+        EXPECT_EQ(applied, c.appliedAtLook) << c.what;
+    }
+}
+
 }  // namespace
