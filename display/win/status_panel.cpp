@@ -70,11 +70,16 @@ void StatusPanel::bind() {
     followEngine();
 }
 
+// The closed report was composed while the port still held its last fix, and only the boxes
+// it changed were invalidated; without a back buffer those would now be painted bare beside
+// the rest of the old view. An inactive panel shows the bare picture, all of it.
 void StatusPanel::deactivate() {
+    const bool wasAttached = renderer.backBuffer != nullptr;
     renderer.detach();
     renderer.setPortOpen(0);
     renderer.setFix(nullptr);
     if (theEngine) theEngine->removeListener(window);
+    if (wasAttached && window) InvalidateRect(window, nullptr, FALSE);
 }
 
 void StatusPanel::followEngine() {

@@ -11,6 +11,7 @@
 #include "desktop/main_frame.h"
 #include "engine/gps_engine.h"
 #include "shell/win/module_values.h"
+#include "tests/display/win/gdi_pixels.h"
 #include "tests/support/win/sim_control.h"
 #include "tests/support/win/win_ui.h"
 
@@ -183,6 +184,52 @@ TEST_F(DesktopFrame, FileExitWhileOpenDestroysThePanelsBeforeTheEngineCloses) {
     EXPECT_EQ(quits.lastCode, 0);
     // The engine let the port go.
     EXPECT_EQ(SimControl::status("COM" + std::to_string(kReceiverPort), "open"), "0");
+}
+
+// What a window shows, read from its own device context.
+Pixels onScreen(HWND window) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    Surface surface(dc, client.right, client.bottom);
+    surface.fill(0x123456);
+    BitBlt(surface.dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+    return surface.read();
+}
+
+// A receiver that sends its bytes at the line's pace is mid-cycle at most moments, so the
+// closed report finds a fix half way through an update. Whatever moment the close comes at,
+// the inactive panel then shows one picture, the same one a whole repaint gives (the window
+// uncovered later).
+TEST_F(DesktopFrame, AfterCloseGpsThePanelShowsOneConsistentPicture) {
+    ASSERT_TRUE(SimControl::commandOk("port COM" + std::to_string(kReceiverPort) +
+                                      " scenario rate=4800 paced start=2026-12-21T08:00:00Z"
+                                      " clock=2026-12-21T08:01:00Z"));
+    SendMessageA(control(SetupControl::PortList), CB_SETCURSEL, kReceiverPort - 1, 0);
+    HWND status = frame->statusPanel.window;
+    // Closes at moments spread over the receiver's second.
+    for (int round = 0; round < 6; ++round) {
+        toggleReceiver();
+        ASSERT_TRUE(theEngine->isOpen()) << round;
+        ASSERT_TRUE(pumpCountingQuit([&] {
+            const GpsFix* fix = theEngine->currentFix();
+            return fix && fix->status == 'A';
+        }, 10000)) << round;
+        pumpCountingQuitFor(700 + 170 * round);
+        toggleReceiver();
+        ASSERT_FALSE(theEngine->isOpen()) << round;
+        pumpCountingQuitFor(300);
+        const Pixels afterClose = onScreen(status);
+        InvalidateRect(status, nullptr, FALSE);
+        UpdateWindow(status);
+        const Box torn = differences(afterClose, onScreen(status), 0, 0, afterClose.width,
+                                     afterClose.height);
+        EXPECT_TRUE(torn.empty()) << "round " << round << ": " << torn.count
+                                  << " pixels differ from the whole picture in (" << torn.left
+                                  << "," << torn.top << ")-(" << torn.right << "," << torn.bottom
+                                  << ")";
+    }
 }
 
 // The frame object going while its window is still up (its loop ended by a quit message from
