@@ -72,6 +72,12 @@ LRESULT MainFrame::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         case WM_CREATE:
             onCreate();
             return 0;
+        case WM_CLOSE:
+            if (!frameMayEnd(hwnd)) return 0;
+            return DefWindowProc(hwnd, message, wParam, lParam);
+        case WM_TIMER:
+            if (retryFrameEnd(hwnd, wParam)) return 0;
+            return DefWindowProc(hwnd, message, wParam, lParam);
         case WM_DESTROY:
             onDestroy();
             return 0;

@@ -37,6 +37,10 @@ public:
     // The port's fix record, or null without a port. It is gone after close.
     const GpsFix* currentFix() const;
     NmeaPort* port() const { return heldPort; }
+    // A close (or the release of a port) is under way. It serves the messages sent to this
+    // thread while it waits for the reader, so a handler can run inside it; such a handler
+    // must not delete the engine.
+    bool isClosing() const { return closing; }
     // 1 added; 0 when full, null, or already registered.
     std::int32_t addListener(HWND window);
     // 1 removed, 0 not registered. Once it returns, the window receives nothing more.

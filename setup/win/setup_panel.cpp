@@ -12,6 +12,12 @@
 
 #include <cstring>
 
+namespace {
+// Sent by the command writer's thread with a log entry (lParam, 8-bit text): the entry is
+// inserted on the panel's own thread, behind the lines that arrived before it.
+constexpr UINT kLogEntryFromWriter = WM_APP + 40;
+}  // namespace
+
 // The control table writes its styles as numbers, without the platform's headers.
 static_assert(setupstyle::kDropList ==
                   (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | CBS_AUTOHSCROLL | CBS_DROPDOWNLIST),
@@ -56,6 +62,9 @@ LRESULT SetupPanel::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             return 0;
         case WM_COMMAND:
             onCommand(LOWORD(wParam), reinterpret_cast<HWND>(lParam));
+            return 0;
+        case kLogEntryFromWriter:
+            appendLog(reinterpret_cast<const char*>(lParam));
             return 0;
         default:
             return DefWindowProc(hwnd, message, wParam, lParam);
@@ -119,6 +128,15 @@ void SetupPanel::paint() {
 void SetupPanel::onCommand(int id, HWND source) {
     SetupControl role;
     if (!setupControlForId(id, role)) return;
+    // Opening or closing the receiver waits for the reader while it serves the messages sent
+    // to this thread, so a click another program sends can arrive in the middle of it. A
+    // command then would run on a port that is going (or start a scan, an open, inside the
+    // close): an Open/Close click waits its turn, anything else is dropped, as a command the
+    // writer is too busy for is.
+    if (togglingReceiver) {
+        if (role == SetupControl::OpenClose) ++deferredToggles;
+        return;
+    }
     // An automatic check box has already changed its state when it notifies.
     const bool checked =
         isCheckBox(role) && source && SendMessage(source, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -130,9 +148,23 @@ void SetupPanel::onCommand(int id, HWND source) {
 }
 
 void SetupPanel::toggleReceiver(HWND source) {
+    if (togglingReceiver) {
+        ++deferredToggles;
+        return;
+    }
+    togglingReceiver = true;
     captionControl = source ? source : control(SetupControl::OpenClose);
     controller.toggleReceiver();
     captionControl = nullptr;
+    togglingReceiver = false;
+    // One click that came meanwhile at a time, each from the queue like a click of its own,
+    // in the order they came.
+    if (deferredToggles > 0) {
+        --deferredToggles;
+        HWND button = control(SetupControl::OpenClose);
+        PostMessage(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                    reinterpret_cast<LPARAM>(button));
+    }
 }
 
 int SetupPanel::onCommandDone(const char*, std::uint32_t, void* context) {
@@ -150,14 +182,16 @@ void SetupPanel::setOpenCloseCaption(const char* text) {
 
 // On this thread the port's lines that arrived before the entry go in first, so the list keeps
 // the order of events, and the list is trimmed back to 100 first, as for a logged line, so
-// that it stays bounded even while no line arrives. The writer thread's "...Done" is one
-// plain insert; the next line trims it.
+// that it stays bounded even while no line arrives. The writer thread's "...Done" is handed
+// to this thread the same way: the ring of lines waiting can only be applied here.
 void SetupPanel::appendLog(const char* text) {
     HWND list = control(SetupControl::Log);
-    if (GetWindowThreadProcessId(list, nullptr) == GetCurrentThreadId()) {
-        if (NmeaPort* port = theEngine ? theEngine->port() : nullptr) port->applyPendingLog();
-        NmeaPort::makeRoomInLog(list);
+    if (GetWindowThreadProcessId(list, nullptr) != GetCurrentThreadId()) {
+        SendMessage(window, kLogEntryFromWriter, 0, reinterpret_cast<LPARAM>(text));
+        return;
     }
+    if (NmeaPort* port = theEngine ? theEngine->port() : nullptr) port->applyPendingLog();
+    NmeaPort::makeRoomInLog(list);
     const WindowText units(text);
     SendMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
                 reinterpret_cast<LPARAM>(units.units));

@@ -71,4 +71,7 @@ private:
     HWND controls[kSetupControlCount] = {};
     // The button whose caption toggleReceiver sets: the one that was clicked.
     HWND captionControl = nullptr;
+    // An open or close is under way; Open/Close clicks that arrived meanwhile wait their turn.
+    bool togglingReceiver = false;
+    int deferredToggles = 0;
 };

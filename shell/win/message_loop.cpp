@@ -5,6 +5,12 @@
 #include "shell/win/module_values.h"
 #include "shell/win/window_base.h"
 
+namespace {
+// The frames' own timer, for an end put off; short enough that nobody waits for it.
+constexpr UINT_PTR kFrameEndTimer = 0x0E1D;
+constexpr UINT kFrameEndRetryMs = 50;
+}  // namespace
+
 int runMessageLoop(HWND frame, HACCEL accelerators, HWND onlyFor) {
     MSG message = {};
     for (;;) {
@@ -32,4 +38,17 @@ void endFrame(std::initializer_list<WindowBase*> panels) {
     delete theEngine;
     theEngine = nullptr;
     PostQuitMessage(0);
+}
+
+bool frameMayEnd(HWND frame) {
+    if (!theEngine || !theEngine->isClosing()) return true;
+    SetTimer(frame, kFrameEndTimer, kFrameEndRetryMs, nullptr);
+    return false;
+}
+
+bool retryFrameEnd(HWND frame, WPARAM timerId) {
+    if (timerId != kFrameEndTimer) return false;
+    KillTimer(frame, kFrameEndTimer);
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    return true;
 }

@@ -23,3 +23,12 @@ int runMessageLoop(HWND frame, HACCEL accelerators, HWND onlyFor = nullptr);
 // and deleted, and the loop is told to end with exit code 0. A panel without a window is
 // passed over.
 void endFrame(std::initializer_list<WindowBase*> panels);
+
+// Either frame's WM_CLOSE: true when the frame may be destroyed now. While the engine closes
+// it waits for the reader serving the messages sent to this thread, so a WM_CLOSE (or File,
+// Exit) that another program sends can arrive inside that close; destroying the frame then
+// would delete the engine under it. The end is put off instead: a timer of the frame asks
+// again shortly (retryFrameEnd), and the frame ends once the close is over.
+bool frameMayEnd(HWND frame);
+// Either frame's WM_TIMER: true when it was the put-off end, which has been asked again.
+bool retryFrameEnd(HWND frame, WPARAM timerId);

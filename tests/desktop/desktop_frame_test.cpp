@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "desktop/main_frame.h"
@@ -230,6 +231,33 @@ TEST_F(DesktopFrame, AfterCloseGpsThePanelShowsOneConsistentPicture) {
                                   << "," << torn.top << ")-(" << torn.right << "," << torn.bottom
                                   << ")";
     }
+}
+
+// Closing the receiver waits for its reader and serves the messages other threads (or
+// programs) send meanwhile; a WM_CLOSE sent then must not end the frame, and so delete the
+// engine, inside the close. The frame ends once the close is over.
+TEST_F(DesktopFrame, AWindowCloseSentDuringCloseGpsEndsTheFrameAfterIt) {
+    openOnReceiver();
+    pumpCountingQuitFor(300);
+    HWND window = frame->window;
+    std::thread other([window] { SendMessageA(window, WM_CLOSE, 0, 0); });
+    // Without serving anything: the send waits for this thread before the close begins, and is
+    // served inside it.
+    const DWORD start = GetTickCount();
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && GetTickCount() - start < 10000)
+        Sleep(5);
+    SendMessageA(control(SetupControl::OpenClose), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindow(window)) << "the frame ended inside the close";
+    EXPECT_NE(theEngine, nullptr);
+    EXPECT_EQ(SimControl::status("COM" + std::to_string(kReceiverPort), "open"), "0");
+    other.join();
+    // Then the put-off end: the panels, the engine, the quit message.
+    EXPECT_TRUE(pumpCountingQuit([&] { return !IsWindow(window); }, 5000));
+    EXPECT_EQ(theEngine, nullptr);
+    pumpCountingQuitFor(50);
+    const winui::QuitTally quits = winui::takeQuitMessages();
+    EXPECT_GE(quits.count, 1);
+    EXPECT_EQ(quits.lastCode, 0);
 }
 
 // The frame object going while its window is still up (its loop ended by a quit message from

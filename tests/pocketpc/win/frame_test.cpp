@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "celayer/win/ce_menubar.h"
@@ -395,6 +396,36 @@ TEST_F(PocketFrame, EndsWithThePanelsFirstThenClosesAndDeletesTheEngine) {
     EXPECT_EQ(quits.lastCode, 0);
     // The port is free again: the engine let it go.
     EXPECT_EQ(SimControl::status("COM2", "open"), "0");
+}
+
+// Closing the receiver waits for its reader and serves the messages other threads (or
+// programs) send meanwhile; a WM_CLOSE sent then must not end the frame, and so delete the
+// engine, inside the close. The frame ends once the close is over.
+TEST_F(PocketFrame, AWindowCloseSentDuringCloseGpsEndsTheFrameAfterIt) {
+    ASSERT_TRUE(SimControl::commandOk("port COM2 scenario rate=4800"));
+    HWND openClose = frame->setupPanel.control(SetupControl::OpenClose);
+    ASSERT_NE(openClose, nullptr);
+    SendMessageW(frame->setupPanel.control(SetupControl::PortList), CB_SETCURSEL, 1, 0);  // COM2:
+    SendMessageW(openClose, BM_CLICK, 0, 0);
+    ASSERT_TRUE(theEngine && theEngine->isOpen());
+    pumpCountingQuitFor(300);
+    HWND window = frame->window;
+    std::thread other([window] { SendMessageW(window, WM_CLOSE, 0, 0); });
+    // Without serving anything: the send waits for this thread before the close begins, and is
+    // served inside it.
+    const DWORD start = GetTickCount();
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && GetTickCount() - start < 10000)
+        Sleep(5);
+    SendMessageW(openClose, BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindow(window)) << "the frame ended inside the close";
+    EXPECT_NE(theEngine, nullptr);
+    EXPECT_EQ(SimControl::status("COM2", "open"), "0");
+    other.join();
+    EXPECT_TRUE(pumpCountingQuit([&] { return !IsWindow(window); }, 5000));
+    EXPECT_EQ(theEngine, nullptr);
+    const winui::QuitTally quits = winui::takeQuitMessages();
+    EXPECT_GE(quits.count, 1);
+    EXPECT_EQ(quits.lastCode, 0);
 }
 
 TEST_F(PocketFrame, ASecondStartFindsTheFirstByClassAndTitleAndBringsItForward) {

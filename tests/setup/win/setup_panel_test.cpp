@@ -504,6 +504,102 @@ TEST_F(PanelOnBed, ASecondQuickClickWhileBusySendsNothingAndLogsNothing) {
     EXPECT_EQ(receivedSettled(43), "\r\n$PSRF104,0,0,0,96000,237759,922,12,2*28\r\n");
 }
 
+// Without serving anything, waits until another thread's send to this thread is waiting.
+bool sendPendingForThisThread(DWORD timeoutMs = 10000) {
+    const DWORD start = GetTickCount();
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+// A write the receiver holds, and sentences that come while it waits: when it is released,
+// "...Done" is listed after every sentence received before it, as it happened.
+TEST_F(PanelOnBed, DoneIsListedAfterTheSentencesReceivedBeforeIt) {
+    ASSERT_TRUE(SimControl::commandOk("port " + receiverName() + " silent rate=4800"));
+    selectPort(kReceiverPort);
+    click(SetupControl::OpenClose);
+    ASSERT_TRUE(theEngine->isOpen());
+    pumpKeepingQuitFor(100);
+    ASSERT_TRUE(SimControl::commandOk("hold " + receiverName()));
+    click(SetupControl::HotStart);
+    const char* const sentences[] = {
+        "GPGGA,081501.000,2502.2063,N,12133.1177,E,1,05,1.6,12.9,M,15.0,M,,0000",
+        "GPGGA,081502.000,2502.2063,N,12133.1177,E,1,05,1.6,12.9,M,15.0,M,,0000",
+        "GPGGA,081503.000,2502.2063,N,12133.1177,E,1,05,1.6,12.9,M,15.0,M,,0000",
+    };
+    std::string bytes;
+    for (const char* sentence : sentences) bytes += framed(sentence, "\r\n");
+    // This thread serves nothing from here until the write is over: the sentences wait in the
+    // port's hand-over, as they do whenever the list's thread has not come round to them yet.
+    const long before = theEngine->port()->linesLogged();
+    ASSERT_TRUE(SimControl::feed(receiverName(), bytes));
+    const DWORD start = GetTickCount();
+    while (theEngine->port()->linesLogged() < before + 3 && GetTickCount() - start < 5000) Sleep(5);
+    ASSERT_EQ(theEngine->port()->linesLogged(), before + 3);
+    ASSERT_TRUE(SimControl::commandOk("release " + receiverName()));
+    // The writer's report of the write waits for this thread.
+    ASSERT_TRUE(sendPendingForThisThread());
+    ASSERT_TRUE(writerFree());
+    pumpKeepingQuitFor(200);
+
+    const std::vector<std::string> l = log();
+    const long command = indexOf(l, "$PSRF104,0,0,0,96000,237759,922,12,1*");
+    ASSERT_GE(command, 0);
+    const long done = indexOf(l, "           ...Done", command);
+    ASSERT_GT(done, command);
+    for (const char* sentence : sentences) {
+        const long at = indexOf(l, std::string("$") + sentence, command);
+        EXPECT_GT(at, command) << sentence;
+        EXPECT_LT(at, done) << sentence << " is listed after ...Done";
+    }
+}
+
+// Opening or closing waits for the reader and serves the messages other threads send
+// meanwhile. An Open/Close click sent then, and a receiver command, must not run inside the
+// close: the click waits its turn, the command is dropped, and the caption, the port and the
+// log agree afterwards.
+TEST_F(PanelOnBed, ClicksSentWhileTheReceiverClosesWaitTheirTurn) {
+    openOnReceiver();
+    pumpKeepingQuitFor(300);
+    HWND openClose = control(SetupControl::OpenClose);
+    HWND hotStart = control(SetupControl::HotStart);
+    setupui::DialogWatcher failure(GetCurrentThreadId(), "Orbisk", [](HWND box) {
+        PostMessage(box, WM_COMMAND, IDOK, 0);
+        return true;
+    }, 8000);
+    // Both sends wait for this thread, in this order: the close is served first, and the
+    // others find it under way.
+    std::atomic<int> sendsDone{0};
+    std::thread closer([&] {
+        SendMessage(openClose, BM_CLICK, 0, 0);
+        ++sendsDone;
+    });
+    ASSERT_TRUE(sendPendingForThisThread());
+    std::thread others([&] {
+        SendMessage(openClose, BM_CLICK, 0, 0);
+        SendMessage(hotStart, BM_CLICK, 0, 0);
+        ++sendsDone;
+    });
+    Sleep(100);
+    EXPECT_TRUE(pumpKeepingQuit([&] { return sendsDone == 2 && theEngine->isOpen() != 0; }, 15000));
+    closer.join();
+    others.join();
+    pumpKeepingQuitFor(300);
+
+    EXPECT_EQ(failure.dialog(), nullptr) << "an open ran inside the close";
+    EXPECT_TRUE(theEngine->isOpen());
+    EXPECT_EQ(textOf(openClose), "Close GPS");
+    const std::vector<std::string> l = log();
+    const long closed = indexOf(l, "GPS Close..");
+    ASSERT_GE(closed, 0);
+    EXPECT_GT(indexOf(l, "GPS Open...", closed), closed);
+    EXPECT_EQ(countOf(l, "$PSRF104,0,0,0,96000,237759,922,12,1*"), 0);
+    EXPECT_EQ(SimControl::received(receiverName()), "");
+    EXPECT_EQ(SimControl::status(receiverName(), "open"), "1");
+}
+
 TEST_F(PanelOnBed, OpeningAnAbsentPortShowsTheMessageBoxAndStaysClosed) {
     ASSERT_TRUE(SimControl::commandOk("port COM6 absent"));
     selectPort(6);
