@@ -81,6 +81,8 @@ private:
     void onLinesArrived(bool ringNearlyFull);
     // A tick of the timer that watches the line while lines wait.
     void onApplyWatch();
+    // Grows whenever the line carries something; its changes are all the pacer looks at.
+    std::uint32_t lineActivity() const;
     void applyBatch(HWND list, const LogRing& batch);
     static void insertLogText(HWND list, const char* text, int length);
     bool onSinkThread() const { return GetCurrentThreadId() == sinkThread; }

@@ -150,15 +150,21 @@ void NmeaPort::onLinesArrived(bool ringNearlyFull) {
         return;
     }
     if (applyTimerSet) return;
-    applyPacer.startWatching(bytesReceived(), GetTickCount());
+    applyPacer.startWatching(lineActivity(), GetTickCount());
     // A repeating timer: while a fast line streams it ticks until the next apply, which is
     // cheaper than setting it afresh at every tick.
     applyTimerSet = SetTimer(logSink, kApplyTimer, kLogQuietWatchMs, nullptr) != 0;
     if (!applyTimerSet) applyPendingLog();
 }
 
+// Bytes received and lines handed over: on a serial line a line comes with its bytes, but a
+// line handed to onLine by other means (a test's feed) keeps the line busy just the same.
+std::uint32_t NmeaPort::lineActivity() const {
+    return bytesReceived() + static_cast<std::uint32_t>(loggedCount.load());
+}
+
 void NmeaPort::onApplyWatch() {
-    if (applyPacer.applyNow(bytesReceived(), GetTickCount())) applyPendingLog();
+    if (applyPacer.applyNow(lineActivity(), GetTickCount())) applyPendingLog();
 }
 
 void NmeaPort::applyPendingLog() {
