@@ -17,7 +17,8 @@
 #     machine's load and speed, which drift by a fifth from one minute to the next on a shared
 #     machine, weigh on both alike;
 #   - latency from the RMC's last byte written to the port to the status view showing its time
-#     (median, 90th percentile);
+#     (median, 90th percentile), and to the sentence log holding it (median, 90th percentile;
+#     the log is looked at every 25 ms);
 #   - private memory of the program once it is up and at the end of the case.
 # A real serial driver drops what does not fit its 2048-byte queue; the simulator does the same
 # on the pty (queue=2048), so a program that cannot keep up loses cycles instead of slowing
@@ -28,6 +29,8 @@
 #   --seconds N   length of each measured pass (default 20; 600 for the ten-minute run)
 #   --exe-dir DIR take orbisk-desktop.exe and orbisk-pocket.exe from DIR (for example a copy of
 #                 earlier programs) instead of the build tree
+#   --paced       every rate paced as a receiver sends one cycle a second, its bytes at the line's
+#                 pace (by default only 4800 is; the higher rates keep the line busy)
 #   --floor       after each program, the same case for its floor: the bare loop plus the least
 #                 window-system work of the program's announcements (a message posted from the
 #                 reader to a window at each, folded while one is on its way; on Pocket PC the
@@ -43,6 +46,7 @@ programs="desktop pocket"
 build=$here/build/windows
 exe_dir=
 floor=
+paced=
 port=COM3
 
 while [ $# -gt 0 ]; do
@@ -53,6 +57,7 @@ while [ $# -gt 0 ]; do
         --exe-dir) exe_dir=$(cd "$2" && pwd); shift 2 ;;
         --build) build=$(cd "$2" && pwd); shift 2 ;;
         --floor) floor=1; shift ;;
+        --paced) paced=1; shift ;;
         *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
     esac
 done
@@ -95,7 +100,7 @@ receiver() {  # rate
     local now start n pace
     now=$(date +%s)
     start=$((now - 120))
-    [ "$1" -le 4800 ] && pace=paced || pace=fast
+    [ "$1" -le 4800 ] || [ -n "$paced" ] && pace=paced || pace=fast
     for n in 0 1; do
         sim_on "$n" port "$port" scenario rate="$1" "$pace" stamps queue=2048 start="$(iso "$start")" \
             clock="$(iso "$now")" >/dev/null
@@ -220,7 +225,7 @@ floor_case() {  # program rate
     wait "$bare_bench" || die "the bare loop failed (see $dir/bare.log)"
     stop_receivers
     rows+=("| $1 floor | $2 | - | - | $(value "$dir/floor" announced) announced | - | $cpu % | $bare % | \
-$(ratio "$cpu" "$bare") | - | - | - |")
+$(ratio "$cpu" "$bare") | - | - | - | - |")
     printf '   floor: cpu %s %% vs bare %s %%; %s announcements\n' "$cpu" "$bare" "$(value "$dir/floor" announced)" >&2
 }
 
@@ -267,20 +272,21 @@ for rate in $rates; do
         sent=$(value "$r" sent)
         decoded=$(value "$r" decoded)
         rows+=("| $program | $rate | $sent | $(value "$r" damaged) | $decoded | $((sent - decoded)) | $cpu % | $bare % | $(ratio "$cpu" "$bare") | \
-$(value "$r" latency_median_ms) | $(value "$r" latency_p90_ms) | $((memory_start / 1024)).$(((memory_start % 1024) * 10 / 1024)) → \
+$(value "$r" latency_median_ms) | $(value "$r" latency_p90_ms) | $(value "$r" log_latency_median_ms) / $(value "$r" log_latency_p90_ms) | $((memory_start / 1024)).$(((memory_start % 1024) * 10 / 1024)) → \
 $((memory_end / 1024)).$(((memory_end % 1024) * 10 / 1024)) MiB |")
-        printf '   sent %s, decoded %s (%s shown but not seen in the log, looked at every %s ms at worst; %s with bytes dropped by the full queue); cpu %s %% vs bare %s %%; latency %s samples, median %s ms, p90 %s ms (min %s, max %s; %s changes, %s unrecognised; poll every %s us, p99 %s us)\n' \
+        printf '   sent %s, decoded %s (%s shown but not seen in the log, looked at every %s ms at worst; %s with bytes dropped by the full queue); cpu %s %% vs bare %s %%; latency %s samples, median %s ms, p90 %s ms (min %s, max %s; %s changes, %s unrecognised; poll every %s us, p99 %s us); log latency %s samples, median %s ms, p90 %s ms\n' \
             "$sent" "$decoded" "$(value "$r" not_in_log)" "$(value "$r" log_round_max_ms)" "$(value "$r" damaged)" "$cpu" "$bare" "$(value "$r" latency_samples)" \
             "$(value "$r" latency_median_ms)" "$(value "$r" latency_p90_ms)" "$(value "$r" latency_min_ms)" \
             "$(value "$r" latency_max_ms)" "$(value "$r" changes)" "$(value "$r" unrecognised)" \
-            "$(value "$r" grab_median_us)" "$(value "$r" grab_p99_us)" >&2
+            "$(value "$r" grab_median_us)" "$(value "$r" grab_p99_us)" "$(value "$r" log_latency_samples)" \
+            "$(value "$r" log_latency_median_ms)" "$(value "$r" log_latency_p90_ms)" >&2
         if [ -n "$floor" ]; then floor_case "$program" "$rate"; fi
     done
 done
 
 echo
-echo "| program | bit/s | cycles sent | lost (bytes dropped) | seen decoded | unseen | CPU program + wineserver | bare one-byte loop | ratio | latency median ms | p90 ms | private memory start → end |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| program | bit/s | cycles sent | lost (bytes dropped) | seen decoded | unseen | CPU program + wineserver | bare one-byte loop | ratio | latency median ms | p90 ms | log latency median / p90 ms | private memory start → end |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
 echo
 echo "Goals: 0 cycles lost; CPU at most 1.5x the bare loop at 4800 and 115200; latency median at most 5 ms."

@@ -519,6 +519,9 @@ struct Count {
     std::vector<Cycle> missing;  // never seen in the log
     double longestRoundMs = 0;   // between two looks at the log
     bool searchBroken = false;
+    // From an RMC's last byte on the line to the log found holding it, for each cycle found
+    // (looked for every 25 ms, so each sample is up to a round late).
+    std::vector<double> logLatencyMs;
 };
 
 // How long after the watched pass a cycle stamped in it may still be found, in the log or on the
@@ -552,16 +555,19 @@ Count countDecoded(const Program& program, StampReader& stamps, std::int64_t beg
             if (c.damaged) ++count.damaged;
             pending.push_back(c);
         }
+        auto found = [&] {
+            count.logLatencyMs.push_back(static_cast<double>(nowNs() - pending.front().stampNs) / 1e6);
+            ++count.decoded;
+            pending.pop_front();
+        };
         while (!pending.empty()) {
             if (program.logHas(pending.front().rmc)) {
-                ++count.decoded;
-                pending.pop_front();
+                found();
             } else if (pending.size() > 1 && program.logHas(pending.back().rmc)) {
                 // A later one is there. Asked once more, as a batch of lines may have come in
                 // between the two questions, the earlier one is there now or never came.
                 if (program.logHas(pending.front().rmc)) {
-                    ++count.decoded;
-                    pending.pop_front();
+                    found();
                     continue;
                 }
                 count.missing.push_back(pending.front());
@@ -760,11 +766,13 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
     std::snprintf(text, sizeof text,
                   "sent=%ld\ndecoded=%ld\ndamaged=%ld\nlatency_samples=%zu\nlatency_median_ms=%.2f\n"
                   "latency_p90_ms=%.2f\nlatency_min_ms=%.2f\nlatency_max_ms=%.2f\nchanges=%zu\nunrecognised=%ld\n"
-                  "grab_median_us=%.0f\ngrab_p99_us=%.0f\nnot_in_log=%ld\nlog_round_max_ms=%.0f\n",
+                  "grab_median_us=%.0f\ngrab_p99_us=%.0f\nnot_in_log=%ld\nlog_round_max_ms=%.0f\n"
+                  "log_latency_samples=%zu\nlog_latency_median_ms=%.0f\nlog_latency_p90_ms=%.0f\n",
                   count.sent, count.decoded, count.damaged, latency.ms.size(), percentile(latency.ms, 0.5),
                   percentile(latency.ms, 0.9), percentile(latency.ms, 0.0), percentile(latency.ms, 1.0),
                   polling.changes.size(), latency.unrecognised, polling.grabMedianUs, polling.grabP99Us,
-                  onlyShown, count.longestRoundMs);
+                  onlyShown, count.longestRoundMs, count.logLatencyMs.size(),
+                  percentile(count.logLatencyMs, 0.5), percentile(count.logLatencyMs, 0.9));
     writeMarker("result", text);
     awaitMarker("exit");
     const bool exited = program.exit();
