@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/win/status_renderer.h"
@@ -547,6 +549,52 @@ TEST_F(DesktopEndToEnd, CloseGpsWithAHeldWriteEndsPromptly) {
     winui::pumpDroppingQuitFor(500);
     EXPECT_FALSE(contains(driver::listLines(s.log()), "           ...Done"));
     exitByMenu(program, s);
+}
+
+// Another program drives the window by sent messages: Open/Close clicks back to back (each
+// send may return before its close is over, as the close answers a send early while it waits
+// for the reader), then a WM_CLOSE while the receiver closes. The caption, the port and the log
+// agree at every step's end, no open runs inside a close, and the program ends with 0.
+// ORBISK_SENT_CYCLES sets the number of open/close pairs (default 40).
+TEST_F(DesktopEndToEnd, ClicksAndACloseSentByAnotherProgramDuringCloseGps) {
+    onlyReceiverOn("COM3", "scenario rate=4800 paced");
+    const char* cyclesSetting = std::getenv("ORBISK_SENT_CYCLES");
+    const int cycles = cyclesSetting ? std::atoi(cyclesSetting) : 40;
+    Program program;
+    const Screen s = launch(program);
+    ASSERT_NE(s.status, nullptr);
+    SendMessageA(s.portList(), CB_SETCURSEL, 2, 0);  // COM3:
+    ASSERT_TRUE(openReceiver(s));
+    HWND openClose = s.button("Close GPS");
+    ASSERT_NE(openClose, nullptr);
+    for (int i = 0; i < cycles; ++i) {
+        SendMessageA(openClose, BM_CLICK, 0, 0);
+        SendMessageA(openClose, BM_CLICK, 0, 0);
+    }
+    // Clicks that came during a close are taken in turn afterwards: wait until they are done.
+    ASSERT_TRUE(driver::responsive(s.frame, 10000));
+    winui::pumpDroppingQuitFor(1500);
+    EXPECT_EQ(program.topWindow("#32770", "Orbisk"), nullptr) << "an open failed inside a close";
+    EXPECT_EQ(driver::textOf(openClose), "Close GPS");
+    EXPECT_EQ(SimControl::status("COM3", "open"), "1");
+    const std::vector<std::string> log = driver::listLines(s.log());
+    std::string lastEntry;
+    for (const std::string& line : log)
+        if (line == "GPS Open..." || line == "GPS Close..") lastEntry = line;
+    EXPECT_EQ(lastEntry, "GPS Open...");
+
+    // A WM_CLOSE sent while Close GPS runs: the frame ends after the close, not inside it.
+    HWND frame = s.frame;
+    std::thread closer([frame] {
+        Sleep(20);
+        SendMessageA(frame, WM_CLOSE, 0, 0);
+    });
+    SendMessageA(openClose, BM_CLICK, 0, 0);
+    closer.join();
+    DWORD code = 1234;
+    ASSERT_TRUE(program.waitForExit(10000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(SimControl::status("COM3", "open"), "0");
 }
 
 TEST_F(DesktopEndToEnd, TheReceiverVanishesAndComesBack) {
