@@ -18,6 +18,7 @@
 #include "tests/display/png_file.h"
 #include "tests/display/win/gdi_pixels.h"
 #include "tests/e2e/program_driver.h"
+#include "tests/support/captures.h"
 #include "tests/support/win/sim_control.h"
 #include "tools/gpssim/scenario.h"
 
@@ -549,6 +550,34 @@ TEST_F(DesktopEndToEnd, CloseGpsWithAHeldWriteEndsPromptly) {
     winui::pumpDroppingQuitFor(500);
     EXPECT_FALSE(contains(driver::listLines(s.log()), "           ...Done"));
     exitByMenu(program, s);
+}
+
+// Real receivers far from Taiwan, replayed at their line's pace: the grid has no place for
+// their fixes, but the status view shows what they report, a new picture every second.
+TEST_F(DesktopEndToEnd, TheViewFollowsRealReceiversOutsideTheGrid) {
+    SKIP_WITHOUT_CAPTURES();
+    // 57.2N 2.1W (Aberdeen) and 50N 104W (Saskatchewan): both give a negative easting.
+    for (const char* capture : {"nd-1005.log", "gps-360.log"}) {
+        SCOPED_TRACE(capture);
+        onlyReceiverOn("COM3", "replay:" + captures::folder() + "/" + capture + " rate=4800 paced");
+        Program program;
+        const Screen s = launch(program);
+        ASSERT_NE(s.status, nullptr);
+        SendMessageA(s.portList(), CB_SETCURSEL, 2, 0);  // COM3:
+        ASSERT_TRUE(openReceiver(s));
+        RECT client;
+        GetClientRect(s.status, &client);
+        // Six seconds of the receiver, looked at every quarter of a second.
+        std::vector<Pixels> pictures;
+        const double begin = driver::nowMs();
+        while (driver::nowMs() - begin < 6000) {
+            winui::pumpDroppingQuitFor(250);
+            const Pixels now = driver::clientPixels(s.status, client.right, client.bottom);
+            if (pictures.empty() || !(pictures.back() == now)) pictures.push_back(now);
+        }
+        EXPECT_GE(pictures.size(), 5u) << "the view stood still while the receiver reported fixes";
+        exitByMenu(program, s);
+    }
 }
 
 // Another program drives the window by sent messages: Open/Close clicks back to back (each
