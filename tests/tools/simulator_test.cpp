@@ -381,22 +381,101 @@ TEST_F(Simulator, StampsEachRmcOnTheLineAndDropsWhatAFullQueueCannotHold) {
     ::close(fd);
 }
 
+// Bytes as they arrive, each with the second (from the first read) its read returned.
+struct TimedText {
+    std::string text;
+    std::vector<double> at;
+    double when(std::size_t byte) const { return at[byte]; }
+};
+TimedText readTimed(int fd, double seconds) {
+    TimedText got;
+    const auto begin = Clock::now();
+    for (double now = 0; now < seconds; now = std::chrono::duration<double>(Clock::now() - begin).count()) {
+        char buffer[256];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        got.text.append(buffer, static_cast<std::size_t>(n));
+        got.at.insert(got.at.end(), static_cast<std::size_t>(n), now);
+    }
+    return got;
+}
+
 TEST_F(Simulator, APacedCycleTakesTheTimeItsBytesTakeOnTheLine) {
     ASSERT_EQ(command("port COM6 scenario rate=4800 paced"), "ok");
     int fd = openPort(6, B4800);
     ASSERT_GE(fd, 0);
-    // From the first byte of a cycle to its RMC's line end: at 4800 bit/s, 480 bytes a second.
-    std::string text = readFor(fd, 3000, "$GPGGA");
-    const auto begin = Clock::now();
-    text = text.substr(text.find("$GPGGA"));
-    text += readFor(fd, 3000, "$GPRMC");
-    text += readFor(fd, 1000, "\n");
-    while (text.find('\n', text.find("$GPRMC")) == std::string::npos) text += readFor(fd, 100, "\n");
-    const double took = std::chrono::duration<double>(Clock::now() - begin).count();
-    const std::size_t cycleBytes = text.find('\n', text.find("$GPRMC")) + 1;
-    EXPECT_GT(took, static_cast<double>(cycleBytes) / 480 * 0.7) << cycleBytes << " bytes";
-    EXPECT_LT(took, static_cast<double>(cycleBytes) / 480 * 1.3 + 0.1) << cycleBytes << " bytes";
+    const TimedText got = readTimed(fd, 2.6);
     ::close(fd);
+    // A whole cycle, from the first byte of a GGA to its RMC's line end, and the GGA alone: at
+    // 4800 bit/s the line carries 480 bytes a second, so the first sentence of a cycle that
+    // follows a quiet line takes its own time as much as the rest.
+    const std::size_t gga = got.text.find("$GPGGA");
+    ASSERT_NE(gga, std::string::npos) << got.text;
+    const std::size_t ggaEnd = got.text.find('\n', gga);
+    const std::size_t rmc = got.text.find("$GPRMC", gga);
+    ASSERT_NE(rmc, std::string::npos) << got.text;
+    const std::size_t cycleEnd = got.text.find('\n', rmc);
+    ASSERT_NE(cycleEnd, std::string::npos) << got.text;
+    struct Span {
+        const char* what;
+        std::size_t from, to;
+    };
+    for (const Span& span : {Span{"the GGA", gga, ggaEnd}, Span{"the cycle", gga, cycleEnd}}) {
+        const double bytes = static_cast<double>(span.to - span.from + 1);
+        const double took = got.when(span.to) - got.when(span.from);
+        EXPECT_GT(took, bytes / 480 * 0.7) << span.what << ": " << bytes << " bytes";
+        EXPECT_LT(took, bytes / 480 * 1.3 + 0.1) << span.what << ": " << bytes << " bytes";
+    }
+}
+
+// Cycles longer than the line can carry as often as they are asked for (a recording of long
+// cycles, five a second, at 4800 bit/s): like a receiver, the simulator loses whole cycles
+// instead of sending ever older ones, and never tears one.
+TEST_F(Simulator, ALineTooSlowForItsCyclesLosesCyclesInsteadOfFallingBehind) {
+    std::string log = bed_ + "/long-cycles.log";
+    {
+        std::ofstream out(log);
+        for (int i = 0; i < 50; ++i) {
+            char time[16];
+            std::snprintf(time, sizeof time, "%05.2f", 0.2 * i);
+            for (int k = 0; k < 4; ++k) out << "$GPGSV," << time << "," << k << "," << std::string(50, 'x') << "*00\r\n";
+            out << "$GPRMC,1000" << time << ",A*00\r\n";
+        }
+    }
+    // About 300 bytes a cycle: 1500 bytes a second asked of a line that carries 480.
+    ASSERT_EQ(command("port COM8 replay:" + log + " rate=4800 pace=5 paced"), "ok");
+    int fd = openPort(8, B4800);
+    ASSERT_GE(fd, 0);
+    const TimedText got = readTimed(fd, 3.5);
+    ::close(fd);
+
+    struct Cycle {
+        double recorded, arrived;
+    };
+    std::vector<Cycle> cycles;
+    std::size_t at = got.text.find("$GPGSV,");  // the first whole cycle
+    for (std::size_t rmc; at != std::string::npos && (rmc = got.text.find("$GPRMC,1000", at)) != std::string::npos;) {
+        const std::size_t end = got.text.find('\n', rmc);
+        if (end == std::string::npos) break;
+        const std::string time = got.text.substr(rmc + 11, 5);
+        // Each cycle whole and in order: its four lines carry its RMC's time.
+        const std::string cycle = got.text.substr(at, end + 1 - at);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NE(cycle.find("$GPGSV," + time + "," + std::to_string(k) + ","), std::string::npos) << cycle;
+        EXPECT_EQ(cycle.size(), 4 * 70u + 23u) << cycle;
+        cycles.push_back({std::atof(time.c_str()), got.when(end)});
+        at = end + 1;
+    }
+    ASSERT_GE(cycles.size(), 4u) << got.text;
+    // Between the first and the last cycle heard, the recording moved on as far as the clock
+    // did: a cycle arrives no later than the line takes to carry it after it was due.
+    const double recorded = cycles.back().recorded - cycles.front().recorded;
+    const double arrived = cycles.back().arrived - cycles.front().arrived;
+    EXPECT_GT(recorded, arrived - 0.7) << cycles.size() << " cycles";
+    EXPECT_LT(recorded, arrived + 0.7) << cycles.size() << " cycles";
 }
 
 // A receiver holding its input: the program's writes go nowhere while its sentences still

@@ -235,7 +235,7 @@ private:
     void noticeCommandByte(Port& p, char c);
     void checkSpeed(Port& p);
     void generate(Port& p, double now);
-    void queueReplayCycle(Port& p);
+    void queueReplayCycle(Port& p, bool send);
     void queueScenarioCycle(Port& p, std::int64_t utc);
     void flush(Port& p, double now);
     void stampLine(Port& p);
@@ -535,12 +535,22 @@ void Simulator::queueScenarioCycle(Port& p, std::int64_t utc) {
     p.enqueue(cycle, n);
 }
 
-void Simulator::queueReplayCycle(Port& p) {
+// Moves the replay on by one cycle; its bytes go on the line only when send is true.
+void Simulator::queueReplayCycle(Port& p, bool send) {
     std::size_t end = p.replayCycleEnds[p.replayCycle];
     for (; p.replayNext < end; ++p.replayNext)
-        p.enqueue(p.replayLines[p.replayNext].data(), p.replayLines[p.replayNext].size());
+        if (send) p.enqueue(p.replayLines[p.replayNext].data(), p.replayLines[p.replayNext].size());
     p.replayCycle = (p.replayCycle + 1) % p.replayCycleEnds.size();
     if (p.replayCycle == 0) p.replayNext = 0;
+}
+
+// A line too slow for the cycles asked of it (a long replay cycle five times a second at 4800
+// bit/s) cannot fall ever further behind, as a pty left to fill would let it: like a receiver's
+// own small transmit buffer, a cycle due while what is still waiting would take the line longer
+// than the time to the next cycle is lost, and what is sent stays within a cycle of now.
+bool lineBehind(const Port& p, double secondsToNextCycle) {
+    if (!p.settings.paced || p.settings.fast) return false;
+    return static_cast<double>(p.queued()) > p.settings.rate / 10.0 * secondsToNextCycle;
 }
 
 void Simulator::generate(Port& p, double now) {
@@ -566,7 +576,7 @@ void Simulator::generate(Port& p, double now) {
         if (now < p.nextCycleAt) return;
         const double gap = p.settings.pace > 0 ? 1.0 / p.settings.pace : p.replayCycleGaps[p.replayCycle];
         p.lastSpeed = gpssim::lineSpeed(p.slave);
-        if (p.listening()) queueReplayCycle(p);
+        if (p.listening()) queueReplayCycle(p, !lineBehind(p, gap));
         // Late by more than a cycle (nobody listened, or the machine was busy): start afresh.
         p.nextCycleAt = (now - p.nextCycleAt > gap ? now : p.nextCycleAt) + gap;
         return;
@@ -576,10 +586,11 @@ void Simulator::generate(Port& p, double now) {
     if (second <= p.lastCycleSecond) return;
     p.lastCycleSecond = second;
     p.lastSpeed = gpssim::lineSpeed(p.slave);
+    if (!p.listening()) return;
     if (src == Source::Scenario) {
-        if (p.listening()) queueScenarioCycle(p, p.scenarioUtc(second));
-    } else if (p.listening()) {
-        queueReplayCycle(p);
+        if (!lineBehind(p, 1.0)) queueScenarioCycle(p, p.scenarioUtc(second));
+    } else {
+        queueReplayCycle(p, !lineBehind(p, 1.0));
     }
 }
 
@@ -618,7 +629,12 @@ void Simulator::flush(Port& p, double now) {
         p.budget -= static_cast<double>(allowed);
     }
     stampLine(p);
-    if (p.queued() == 0) p.head = p.tail = 0;
+    if (p.queued() == 0) {
+        p.head = p.tail = 0;
+        // An idle line banks no time: the next cycle's first bytes take their line time too,
+        // rather than arriving together as a burst of what the quiet spell saved up.
+        p.budget = 0;
+    }
 }
 
 // Every RMC whose last byte has gone on the line ends a cycle: "<cycle> <CLOCK_MONOTONIC_RAW ns>
