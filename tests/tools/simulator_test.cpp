@@ -189,6 +189,18 @@ TEST_F(Simulator, AnswersEveryCommandAndRefusesNonsense) {
     EXPECT_EQ(command("ping"), "ok");
     EXPECT_EQ(command("port COM2 scenario rate=9600 seed=3"), "ok");
     EXPECT_EQ(command("status COM2:").compare(0, 35, "ok source=scenario rate=9600 fast=0"), 0);
+    // Paced unless told otherwise; of paced, burst, fast and flood the last one given counts.
+    struct Flow {
+        const char* options;
+        const char* shown;
+    };
+    const Flow flows[] = {{"", " fast=0 flood=0 burst=0 "},           {" burst", " fast=0 flood=0 burst=1 "},
+                          {" fast", " fast=1 flood=0 burst=0 "},       {" flood", " fast=1 flood=1 burst=0 "},
+                          {" burst paced", " fast=0 flood=0 burst=0 "}, {" fast burst", " fast=0 flood=0 burst=1 "}};
+    for (const Flow& f : flows) {
+        ASSERT_EQ(command(std::string("port COM3 scenario") + f.options), "ok") << f.options;
+        EXPECT_NE(command("status COM3").find(f.shown), std::string::npos) << f.options;
+    }
     for (const char* bad : {"", "jump", "port COM12 scenario", "port COM0 silent", "port COM2 sideways",
                             "port COM2 scenario rate=fast", "port COM2 replay:/no/such/file", "feed COM2 123",
                             "feed COM2 zz", "port COM2 scenario start=yesterday"})
@@ -223,7 +235,7 @@ TEST_F(Simulator, ReplaysACaptureCycleByCycleWithoutItsNotes) {
     ASSERT_EQ(command("port COM3 replay:" + log), "ok");
     int fd = openPort(3, B4800);
     ASSERT_GE(fd, 0);
-    std::string text = readFor(fd, 4000, "$GPRMC,2");
+    std::string text = readFor(fd, 4000, "$GPRMC,2*00\n");
     EXPECT_EQ(text.find('#'), std::string::npos);
     // Whole cycles, each at its second, in the capture's order from wherever the loop stood.
     std::size_t first = text.find("$GPGGA,2*00\n$GPGSV,2*00\n$GPRMC,2*00\n");
@@ -403,31 +415,69 @@ TimedText readTimed(int fd, double seconds) {
     return got;
 }
 
-TEST_F(Simulator, APacedCycleTakesTheTimeItsBytesTakeOnTheLine) {
-    ASSERT_EQ(command("port COM6 scenario rate=4800 paced"), "ok");
-    int fd = openPort(6, B4800);
-    ASSERT_GE(fd, 0);
-    const TimedText got = readTimed(fd, 2.6);
-    ::close(fd);
-    // A whole cycle, from the first byte of a GGA to its RMC's line end, and the GGA alone: at
-    // 4800 bit/s the line carries 480 bytes a second, so the first sentence of a cycle that
-    // follows a quiet line takes its own time as much as the rest.
-    const std::size_t gga = got.text.find("$GPGGA");
-    ASSERT_NE(gga, std::string::npos) << got.text;
-    const std::size_t ggaEnd = got.text.find('\n', gga);
-    const std::size_t rmc = got.text.find("$GPRMC", gga);
-    ASSERT_NE(rmc, std::string::npos) << got.text;
-    const std::size_t cycleEnd = got.text.find('\n', rmc);
-    ASSERT_NE(cycleEnd, std::string::npos) << got.text;
-    struct Span {
-        const char* what;
-        std::size_t from, to;
+// Each way a port can send, on a port of its own, all at once: paced (the default, a scenario's
+// and a replay's alike) puts a cycle on the line a byte at a time at 4800 bit/s, 480 bytes a
+// second, so even the first sentence after a quiet line takes its own time; burst hands the
+// whole cycle over at once.
+TEST_F(Simulator, ACycleTakesItsLineTimeUnlessBurstIsAskedFor) {
+    const std::string log = bed_ + "/cycles.log";
+    {
+        std::ofstream out(log);
+        for (int i = 0; i < 3; ++i)
+            out << "$GPGGA,12345" << i << "," << std::string(60, 'g') << "*00\r\n"
+                << "$GPGSV," << std::string(60, 's') << "*00\r\n"
+                << "$GPRMC,12345" << i << ",A," << std::string(50, 'r') << "*00\r\n";
+    }
+    struct Case {
+        int port;
+        std::string settings;
+        bool atLineSpeed;
     };
-    for (const Span& span : {Span{"the GGA", gga, ggaEnd}, Span{"the cycle", gga, cycleEnd}}) {
-        const double bytes = static_cast<double>(span.to - span.from + 1);
-        const double took = got.when(span.to) - got.when(span.from);
-        EXPECT_GT(took, bytes / 480 * 0.7) << span.what << ": " << bytes << " bytes";
-        EXPECT_LT(took, bytes / 480 * 1.3 + 0.1) << span.what << ": " << bytes << " bytes";
+    const Case cases[] = {
+        {2, "scenario rate=4800", true},
+        {3, "scenario rate=4800 paced", true},
+        {4, "replay:" + log + " rate=4800", true},
+        {5, "scenario rate=4800 burst", false},
+        {6, "replay:" + log + " rate=4800 burst", false},
+    };
+    std::vector<int> fds;
+    for (const Case& c : cases) {
+        ASSERT_EQ(command("port COM" + std::to_string(c.port) + " " + c.settings), "ok") << c.settings;
+        fds.push_back(openPort(c.port, B4800));
+        ASSERT_GE(fds.back(), 0) << c.settings;
+    }
+    std::vector<TimedText> heard(fds.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < fds.size(); ++i) readers.emplace_back([&, i] { heard[i] = readTimed(fds[i], 2.6); });
+    for (std::thread& t : readers) t.join();
+    for (int fd : fds) ::close(fd);
+
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        const Case& c = cases[i];
+        const TimedText& got = heard[i];
+        // From the first byte of a GGA to its line end, and to its cycle's RMC's line end.
+        const std::size_t gga = got.text.find("$GPGGA");
+        ASSERT_NE(gga, std::string::npos) << c.settings << ": " << got.text;
+        const std::size_t ggaEnd = got.text.find('\n', gga);
+        const std::size_t rmc = got.text.find("$GPRMC", gga);
+        ASSERT_NE(rmc, std::string::npos) << c.settings << ": " << got.text;
+        const std::size_t cycleEnd = got.text.find('\n', rmc);
+        ASSERT_NE(cycleEnd, std::string::npos) << c.settings << ": " << got.text;
+        struct Span {
+            const char* what;
+            std::size_t from, to;
+        };
+        for (const Span& span : {Span{"the GGA", gga, ggaEnd}, Span{"the cycle", gga, cycleEnd}}) {
+            const double bytes = static_cast<double>(span.to - span.from + 1);
+            const double took = got.when(span.to) - got.when(span.from);
+            if (c.atLineSpeed) {
+                EXPECT_GT(took, bytes / 480 * 0.7) << c.settings << ", " << span.what << ": " << bytes << " bytes";
+                EXPECT_LT(took, bytes / 480 * 1.3 + 0.1)
+                    << c.settings << ", " << span.what << ": " << bytes << " bytes";
+            } else {
+                EXPECT_LT(took, 0.05) << c.settings << ", " << span.what << ": " << bytes << " bytes";
+            }
+        }
     }
 }
 
@@ -441,7 +491,8 @@ TEST_F(Simulator, ALineTooSlowForItsCyclesLosesCyclesInsteadOfFallingBehind) {
         for (int i = 0; i < 50; ++i) {
             char time[16];
             std::snprintf(time, sizeof time, "%05.2f", 0.2 * i);
-            for (int k = 0; k < 4; ++k) out << "$GPGSV," << time << "," << k << "," << std::string(50, 'x') << "*00\r\n";
+            for (int k = 0; k < 4; ++k)
+                out << "$GPGSV," << time << "," << k << "," << std::string(50, 'x') << "*00\r\n";
             out << "$GPRMC,1000" << time << ",A*00\r\n";
         }
     }

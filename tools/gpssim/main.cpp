@@ -97,13 +97,31 @@ const char* sourceName(Source s) {
     return "?";
 }
 
+// How a port's bytes go on the line. Paced, as a receiver sends them: a cycle at the top of each
+// second (or when a replay's pace says), each byte at its line time, ten bits at the bit rate,
+// so a program sees every sentence arrive byte by byte, mid-cycle. Burst: the same cycles, each
+// handed to the pty whole at once, for tests that want a whole cycle to be there at once. Fast:
+// cycles back to back at the line's pace, so the line never rests. Flood: back to back as fast
+// as the pty drains.
+enum class Flow { Paced, Burst, Fast, Flood };
+
+const char* flowName(Flow f) {
+    switch (f) {
+        case Flow::Paced: return "paced";
+        case Flow::Burst: return "burst";
+        case Flow::Fast: return "fast";
+        case Flow::Flood: return "flood";
+    }
+    return "?";
+}
+
 struct Settings {
     Source source = Source::Silent;
     std::string replayPath;
     long rate = 4800;
-    bool fast = false;   // back to back, at the line's own pace
-    bool flood = false;  // back to back, as fast as the pty drains
-    bool paced = false;  // a cycle a second, its bytes at the line's own pace
+    Flow flow = Flow::Paced;
+    bool backToBack() const { return flow == Flow::Fast || flow == Flow::Flood; }
+    bool atLineSpeed() const { return flow == Flow::Paced || flow == Flow::Fast; }
     std::uint32_t seed = 1;
     std::int64_t start = 0;  // 0: now
     std::int64_t clock = 0;  // scenario time of the first cycle; 0: the start
@@ -150,7 +168,7 @@ struct Port {
     std::vector<std::string> replayLines;
     std::vector<std::size_t> replayCycleEnds;  // index one past each cycle's last line
     std::vector<double> replayCycleGaps;       // seconds from each cycle to the next, as recorded
-    double nextCycleAt = 0;                    // a paced replay's next cycle
+    double nextCycleAt = 0;                    // the next cycle of a replay with pace=
     std::size_t replayNext = 0;
     std::size_t replayCycle = 0;
 
@@ -163,7 +181,7 @@ struct Port {
     std::uint64_t cycleBegin = 0;    // where the cycle now being queued began
     std::deque<RmcMark> marks;
     std::FILE* stampFile = nullptr;
-    double budget = 0;  // bytes the line may still carry now, for the paced fast stream
+    double budget = 0;  // bytes the line may still carry now, for a stream at line speed
     double budgetTime = 0;
 
     char command[128];  // the line the program is sending, for $PSRF104
@@ -449,8 +467,8 @@ bool Simulator::configure(int n, const Settings& s, std::string* error) {
         *error = "cannot link " + portLink(n) + ": " + std::strerror(errno);
         return false;
     }
-    logf("COM%d %s%s%s rate=%ld%s -> %s", n, sourceName(s.source), s.replayPath.empty() ? "" : ":",
-         s.replayPath.c_str(), s.rate, s.flood ? " flood" : s.fast ? " fast" : "", target.c_str());
+    logf("COM%d %s%s%s rate=%ld %s -> %s", n, sourceName(s.source), s.replayPath.empty() ? "" : ":",
+         s.replayPath.c_str(), s.rate, flowName(s.flow), target.c_str());
     return true;
 }
 
@@ -494,7 +512,9 @@ void Simulator::noticeCommandByte(Port& p, char c) {
             ++p.restarts;
             if (p.scenario) {
                 // This second's cycle is out already: the outage starts with the next one.
-                std::int64_t utc = p.settings.fast ? p.fastUtc : p.scenarioUtc(static_cast<std::int64_t>(nowSeconds())) + 1;
+                std::int64_t utc = p.settings.backToBack()
+                                       ? p.fastUtc
+                                       : p.scenarioUtc(static_cast<std::int64_t>(nowSeconds())) + 1;
                 p.scenario->restart(utc);
             }
             logf("COM%d restart (%.*s)", p.number, static_cast<int>(p.commandLength), p.command);
@@ -549,14 +569,14 @@ void Simulator::queueReplayCycle(Port& p, bool send) {
 // own small transmit buffer, a cycle due while what is still waiting would take the line longer
 // than the time to the next cycle is lost, and what is sent stays within a cycle of now.
 bool lineBehind(const Port& p, double secondsToNextCycle) {
-    if (!p.settings.paced || p.settings.fast) return false;
+    if (p.settings.flow != Flow::Paced) return false;
     return static_cast<double>(p.queued()) > p.settings.rate / 10.0 * secondsToNextCycle;
 }
 
 void Simulator::generate(Port& p, double now) {
     Source src = p.settings.source;
     if (src != Source::Scenario && src != Source::Replay) return;
-    if (p.settings.fast) {
+    if (p.settings.backToBack()) {
         // As fast as the line drains: top up whenever the queue runs low.
         while (p.listening() && p.queued() < kFastLowWater) {
             p.lastSpeed = gpssim::lineSpeed(p.slave);  // before every line, as a receiver would see it
@@ -572,7 +592,7 @@ void Simulator::generate(Port& p, double now) {
         return;
     }
     if (src == Source::Replay && p.settings.pace != 0) {
-        // A paced replay: the next cycle when the recording (or the rate asked for) says.
+        // A replay at the recorded pace (or at the rate asked for): its next cycle when that says.
         if (now < p.nextCycleAt) return;
         const double gap = p.settings.pace > 0 ? 1.0 / p.settings.pace : p.replayCycleGaps[p.replayCycle];
         p.lastSpeed = gpssim::lineSpeed(p.slave);
@@ -596,7 +616,7 @@ void Simulator::generate(Port& p, double now) {
 
 void Simulator::flush(Port& p, double now) {
     std::size_t allowed = p.queued();
-    if ((p.settings.fast || p.settings.paced) && !p.settings.flood) {
+    if (p.settings.atLineSpeed()) {
         // Ten bits a byte (start, eight data, stop); a burst of at most 20 ms worth.
         double perSecond = p.settings.rate / 10.0;
         p.budget = std::min(p.budget + (now - p.budgetTime) * perSecond, std::max(64.0, perSecond * 0.02));
@@ -686,8 +706,9 @@ std::string unixPath(std::string path) {
     return path;
 }
 
-// "scenario", "replay:<path>", "silent", "absent", then options "rate=N", "fast", "seed=N",
-// "start=<ISO time>"; applied over base.
+// "scenario", "replay:<path>", "silent", "absent", then options "rate=N", "paced", "burst",
+// "fast", "flood" (the last of these four wins), "seed=N", "start=<ISO time>", ...; applied over
+// base.
 bool parseSettings(const std::vector<std::string>& words, Settings base, Settings* out, std::string* error) {
     if (words.empty()) {
         *error = "no source";
@@ -695,11 +716,10 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
     }
     const std::string& src = words[0];
     base.replayPath.clear();
-    base.fast = base.flood = false;
+    base.flow = Flow::Paced;
     base.clock = 0;
     base.queueLimit = 0;
     base.stamps = false;
-    base.paced = false;
     base.pace = 0;
     if (src == "scenario") {
         base.source = Source::Scenario;
@@ -717,10 +737,14 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
         char* end = nullptr;
-        if (w == "fast") {
-            base.fast = true;
+        if (w == "paced") {
+            base.flow = Flow::Paced;
+        } else if (w == "burst") {
+            base.flow = Flow::Burst;
+        } else if (w == "fast") {
+            base.flow = Flow::Fast;
         } else if (w == "flood") {
-            base.fast = base.flood = true;
+            base.flow = Flow::Flood;
         } else if (w.compare(0, 5, "rate=") == 0) {
             base.rate = std::strtol(w.c_str() + 5, &end, 10);
             if (*end || base.rate <= 0) {
@@ -735,8 +759,6 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
                 *error = "bad " + w;
                 return false;
             }
-        } else if (w == "paced") {
-            base.paced = true;
         } else if (w == "stamps") {
             base.stamps = true;
         } else if (w.compare(0, 6, "queue=") == 0) {
@@ -831,9 +853,11 @@ std::string Simulator::execute(const std::string& line, const std::string& doneP
     if (verb == "status" && words.size() == 2) {
         char text[512];
         std::snprintf(text, sizeof text,
-                      "ok source=%s rate=%ld fast=%d flood=%d line=%ld open=%d restarts=%d cycles=%llu dropped=%llu held=%d pty=%s",
-                      sourceName(p.settings.source), p.settings.rate, p.settings.fast ? 1 : 0,
-                      p.settings.flood ? 1 : 0, p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
+                      "ok source=%s rate=%ld fast=%d flood=%d burst=%d line=%ld open=%d restarts=%d cycles=%llu "
+                      "dropped=%llu held=%d pty=%s",
+                      sourceName(p.settings.source), p.settings.rate, p.settings.backToBack() ? 1 : 0,
+                      p.settings.flow == Flow::Flood ? 1 : 0, p.settings.flow == Flow::Burst ? 1 : 0,
+                      p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
                       static_cast<unsigned long long>(p.cycles), static_cast<unsigned long long>(p.droppedTotal),
                       p.held ? 1 : 0, p.slavePath.empty() ? "-" : p.slavePath.c_str());
         return text;
@@ -903,7 +927,7 @@ void Simulator::run() {
             map[count] = n;
             // A paced stream waits for its budget, not for room in the pty: asking for POLLOUT
             // there would spin. The poll's own 10 ms tick paces it.
-            bool paced = (p.settings.fast || p.settings.paced) && !p.settings.flood;
+            const bool paced = p.settings.atLineSpeed();
             fds[count++] = {p.master, static_cast<short>(POLLIN | (p.queued() && !paced ? POLLOUT : 0)), 0};
         }
         ::poll(fds, count, kPollMs);
@@ -933,7 +957,8 @@ void Simulator::tearDown() {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: orbisk-gpssim --bed DIR [--port COMn=SOURCE[,rate=N][,fast][,pace=rmc|N][,seed=N][,start=T][,clock=T]]...\n"
+                 "usage: orbisk-gpssim --bed DIR [--port COMn=SOURCE[,rate=N][,paced|burst|fast|flood][,pace=rmc|N]\n"
+                 "                                   [,queue=N][,stamps][,seed=N][,start=T][,clock=T]]...\n"
                  "                     [--seed N] [--start 2026-12-21T08:00:00Z] [--fast]\n"
                  "       orbisk-gpssim ctl DIR [--timeout MS] COMMAND [WORDS...]\n"
                  "SOURCE: scenario | replay:FILE | silent | absent\n");
