@@ -481,6 +481,71 @@ TEST_F(Simulator, ACycleTakesItsLineTimeUnlessBurstIsAskedFor) {
     }
 }
 
+// The globe drive through a port: from a clock set into one of its legs, the RMC sentences
+// that arrive carry that place's hemisphere letters, position and speed, each with a valid
+// checksum.
+TEST_F(Simulator, TheGlobeDriveSendsEachLegsPlaceAndSpeed) {
+    struct Leg {
+        int port;
+        const char* clock;  // the drive starts at 08:00:00, a leg every 30 seconds
+        const char* letters;
+        double latitude, longitude, knots;
+    };
+    const Leg legs[] = {
+        {2, "2026-12-21T08:00:35Z", "NW", 51.5, 0.1, -1},
+        {3, "2026-12-21T08:01:05Z", "SE", 33.9, 151.2, -1},
+        {4, "2026-12-21T08:01:35Z", "SW", 34.6, 58.4, -1},
+        {5, "2026-12-21T08:03:05Z", "NE", 25.05, 121.51, 130},
+    };
+    std::vector<int> fds;
+    for (const Leg& leg : legs) {
+        ASSERT_EQ(command("port COM" + std::to_string(leg.port) + " globe rate=9600 start=2026-12-21T08:00:00Z clock=" +
+                          leg.clock),
+                  "ok");
+        EXPECT_NE(command("status COM" + std::to_string(leg.port)).find("ok source=globe "), std::string::npos);
+        fds.push_back(openPort(leg.port, B9600));
+        ASSERT_GE(fds.back(), 0);
+    }
+    std::vector<std::string> heard(fds.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        readers.emplace_back([&, i] {
+            heard[i] = readFor(fds[i], 3000, "$GPRMC");
+            heard[i] += readFor(fds[i], 500, "\n");
+        });
+    for (std::thread& t : readers) t.join();
+    for (int fd : fds) ::close(fd);
+
+    auto checksumOk = [](const std::string& line) {
+        const std::size_t star = line.find('*');
+        if (line.empty() || line[0] != '$' || star == std::string::npos || star + 3 > line.size()) return false;
+        unsigned x = 0;
+        for (std::size_t i = 1; i < star; ++i) x ^= static_cast<unsigned char>(line[i]);
+        return std::strtoul(line.substr(star + 1, 2).c_str(), nullptr, 16) == x;
+    };
+    auto degrees = [](const std::string& field, int degreeDigits) {
+        return std::atof(field.substr(0, degreeDigits).c_str()) + std::atof(field.substr(degreeDigits).c_str()) / 60;
+    };
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        const Leg& leg = legs[i];
+        const std::size_t at = heard[i].find("$GPRMC,");
+        ASSERT_NE(at, std::string::npos) << leg.clock << ": " << heard[i];
+        const std::string rmc = heard[i].substr(at, heard[i].find('\r', at) - at);
+        EXPECT_TRUE(checksumOk(rmc)) << rmc;
+        std::vector<std::string> f;
+        std::istringstream fields(rmc.substr(0, rmc.find('*')));
+        for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+        ASSERT_GE(f.size(), 8u) << rmc;
+        EXPECT_EQ(f[2], "A") << rmc;
+        EXPECT_EQ(f[4] + f[6], leg.letters) << rmc;
+        EXPECT_NEAR(degrees(f[3], 2), leg.latitude, 0.05) << rmc;
+        EXPECT_NEAR(degrees(f[5], 3), leg.longitude, 0.05) << rmc;
+        if (leg.knots > 0) {
+            EXPECT_DOUBLE_EQ(std::atof(f[7].c_str()), leg.knots) << rmc;
+        }
+    }
+}
+
 // Cycles longer than the line can carry as often as they are asked for (a recording of long
 // cycles, five a second, at 4800 bit/s): like a receiver, the simulator loses whole cycles
 // instead of sending ever older ones, and never tears one.

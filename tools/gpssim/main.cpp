@@ -119,6 +119,7 @@ struct Settings {
     Source source = Source::Silent;
     std::string replayPath;
     long rate = 4800;
+    gpssim::Route route = gpssim::Route::Taipei;  // a scenario's: "scenario" or "globe"
     Flow flow = Flow::Paced;
     bool backToBack() const { return flow == Flow::Fast || flow == Flow::Flood; }
     bool atLineSpeed() const { return flow == Flow::Paced || flow == Flow::Fast; }
@@ -131,6 +132,12 @@ struct Settings {
     // the times of the RMC sentences; else cycles a second.
     double pace = 0;
 };
+
+// A scenario names its route: the globe drive is a source of its own to the commands.
+const char* sourceName(const Settings& s) {
+    if (s.source == Source::Scenario && s.route == gpssim::Route::Globe) return "globe";
+    return sourceName(s.source);
+}
 
 // An RMC on its way to the line, for the stamp records.
 struct RmcMark {
@@ -440,7 +447,7 @@ bool Simulator::configure(int n, const Settings& s, std::string* error) {
         std::int64_t start = s.start ? s.start : static_cast<std::int64_t>(p.configuredAt);
         p.scenarioClock = s.clock ? s.clock : start;
         p.fastUtc = p.scenarioClock;
-        p.scenario = std::make_unique<gpssim::Scenario>(s.seed, start);
+        p.scenario = std::make_unique<gpssim::Scenario>(s.seed, start, s.route);
     }
     p.replayLines.swap(lines);
     p.replayCycleEnds.swap(ends);
@@ -467,7 +474,7 @@ bool Simulator::configure(int n, const Settings& s, std::string* error) {
         *error = "cannot link " + portLink(n) + ": " + std::strerror(errno);
         return false;
     }
-    logf("COM%d %s%s%s rate=%ld %s -> %s", n, sourceName(s.source), s.replayPath.empty() ? "" : ":",
+    logf("COM%d %s%s%s rate=%ld %s -> %s", n, sourceName(s), s.replayPath.empty() ? "" : ":",
          s.replayPath.c_str(), s.rate, flowName(s.flow), target.c_str());
     return true;
 }
@@ -706,9 +713,9 @@ std::string unixPath(std::string path) {
     return path;
 }
 
-// "scenario", "replay:<path>", "silent", "absent", then options "rate=N", "paced", "burst",
-// "fast", "flood" (the last of these four wins), "seed=N", "start=<ISO time>", ...; applied over
-// base.
+// "scenario", "globe", "replay:<path>", "silent", "absent", then options "rate=N", "paced",
+// "burst", "fast", "flood" (the last of these four wins), "seed=N", "start=<ISO time>", ...;
+// applied over base.
 bool parseSettings(const std::vector<std::string>& words, Settings base, Settings* out, std::string* error) {
     if (words.empty()) {
         *error = "no source";
@@ -721,8 +728,9 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
     base.queueLimit = 0;
     base.stamps = false;
     base.pace = 0;
-    if (src == "scenario") {
+    if (src == "scenario" || src == "globe") {
         base.source = Source::Scenario;
+        base.route = src == "globe" ? gpssim::Route::Globe : gpssim::Route::Taipei;
     } else if (src.compare(0, 7, "replay:") == 0 && src.size() > 7) {
         base.source = Source::Replay;
         base.replayPath = unixPath(src.substr(7));
@@ -855,7 +863,7 @@ std::string Simulator::execute(const std::string& line, const std::string& doneP
         std::snprintf(text, sizeof text,
                       "ok source=%s rate=%ld fast=%d flood=%d burst=%d line=%ld open=%d restarts=%d cycles=%llu "
                       "dropped=%llu held=%d pty=%s",
-                      sourceName(p.settings.source), p.settings.rate, p.settings.backToBack() ? 1 : 0,
+                      sourceName(p.settings), p.settings.rate, p.settings.backToBack() ? 1 : 0,
                       p.settings.flow == Flow::Flood ? 1 : 0, p.settings.flow == Flow::Burst ? 1 : 0,
                       p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
                       static_cast<unsigned long long>(p.cycles), static_cast<unsigned long long>(p.droppedTotal),
@@ -961,7 +969,7 @@ void usage() {
                  "                                   [,queue=N][,stamps][,seed=N][,start=T][,clock=T]]...\n"
                  "                     [--seed N] [--start 2026-12-21T08:00:00Z] [--fast]\n"
                  "       orbisk-gpssim ctl DIR [--timeout MS] COMMAND [WORDS...]\n"
-                 "SOURCE: scenario | replay:FILE | silent | absent\n");
+                 "SOURCE: scenario | globe | replay:FILE | silent | absent\n");
 }
 
 void onSignal(int) { stopSignal = 1; }
