@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ using gpssim::Scenario;
 
 constexpr std::int64_t kStart = 1797840000;  // 2026-12-21T08:00:00Z
 constexpr double kMetresPerSecondPerKnot = 1852.0 / 3600.0;
+constexpr double kDegree = 3.14159265358979323846 / 180;
 
 std::vector<std::string> sentencesOf(const Scenario& s, std::int64_t utc) {
     char buffer[gpssim::kMaxCycleBytes];
@@ -225,6 +227,128 @@ TEST(ScenarioRoute, DrivesThroughTaipeiInsideTheGridAtCitySpeeds) {
     EXPECT_GT(moving, stopped);
     EXPECT_GT(stopped, 30);
     EXPECT_GT(turns, 20);
+}
+
+// The globe drive as a decoder sees it: signed degrees from each fix's RMC and GGA.
+struct Position {
+    double latitude, longitude;  // negative south and west
+    double knots;
+};
+
+Position positionOf(const std::vector<std::string>& rmc) {
+    double lat = degreesOf(rmc[3], 2), lon = degreesOf(rmc[5], 3);
+    return {rmc[4] == "S" ? -lat : lat, rmc[6] == "W" ? -lon : lon, std::atof(rmc[7].c_str())};
+}
+
+Tm2Projector gridOf(double latitude, double longitude) {
+    // The grid takes magnitudes, as the programs hand it the degree fields of a fix.
+    const double lat = std::fabs(latitude), lon = std::fabs(longitude);
+    Tm2Projector grid;
+    grid.latDeg = std::floor(lat);
+    grid.latMin = std::floor((lat - grid.latDeg) * 60);
+    grid.latSec = ((lat - grid.latDeg) * 60 - grid.latMin) * 60;
+    grid.lonDeg = std::floor(lon);
+    grid.lonMin = std::floor((lon - grid.lonDeg) * 60);
+    grid.lonSec = ((lon - grid.lonDeg) * 60 - grid.lonMin) * 60;
+    grid.toGrid();
+    return grid;
+}
+
+// Where the drive must take a program, one leg each, in order: every quadrant, the prime
+// meridian's west side, Kinmen west of the grid, and Taipei faster than the engine's 108 knots.
+struct Place {
+    const char* name;
+    double latitude, longitude;
+    const char* hemispheres;  // the RMC's and GGA's letters
+    bool insideGrid;          // both grid coordinates positive
+    double atLeastKnots, atMostKnots;
+};
+const Place kPlaces[] = {
+    {"52N 8E", 52.0, 8.0, "NE", false, 1, 108},
+    {"51.5N 0.1W", 51.5, -0.1, "NW", false, 1, 108},
+    {"33.9S 151.2E", -33.9, 151.2, "SE", true, 1, 108},
+    {"34.6S 58.4W", -34.6, -58.4, "SW", false, 1, 108},
+    {"40.7N 74.0W", 40.7, -74.0, "NW", false, 1, 108},
+    {"Kinmen, 24.4N 118.3E", 24.4, 118.3, "NE", false, 1, 108},
+    {"Taipei at 130 knots", 25.05, 121.51, "NE", true, 130, 130},
+};
+constexpr int kLegSeconds = 30;
+
+int placeOf(const Position& p) {
+    for (int i = 0; i < static_cast<int>(std::size(kPlaces)); ++i)
+        if (std::fabs(p.latitude - kPlaces[i].latitude) < 0.05 && std::fabs(p.longitude - kPlaces[i].longitude) < 0.05)
+            return i;
+    return -1;
+}
+
+TEST(ScenarioGlobe, VisitsEveryQuadrantAndTaipeiBeyond108KnotsLegByLeg) {
+    const Scenario s(4, kStart, gpssim::Route::Globe);
+    const int places = static_cast<int>(std::size(kPlaces));
+    std::vector<int> fixes(places, 0);
+    int lastPlace = -1, legs = 0;
+    Position last{};
+    // Two rounds, so the loop back to the first leg is seen too.
+    for (std::int64_t t = kStart; t < kStart + 2 * places * kLegSeconds; ++t) {
+        const std::vector<std::string> lines = sentencesOf(s, t);
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(gpssim::checksumValid(line.data(), line.size())) << line;
+            EXPECT_LE(line.size(), 82u) << line;
+        }
+        const std::vector<std::string> gga = fields(lines.front()), rmc = fields(lines.back());
+        ASSERT_EQ(rmc.size(), 13u) << lines.back();
+        ASSERT_EQ(gga.size(), 15u) << lines.front();
+        if (rmc[2] != "A") {
+            lastPlace = -1;
+            continue;
+        }
+        const Position p = positionOf(rmc);
+        const int i = placeOf(p);
+        ASSERT_GE(i, 0) << "nowhere the drive goes: " << lines.back();
+        const Place& place = kPlaces[i];
+        // Each leg in its own 30 seconds, in order, from the start.
+        EXPECT_EQ(i, (t - kStart) / kLegSeconds % places) << place.name << " at second " << t - kStart;
+        const std::string letters = rmc[4] + rmc[6];
+        EXPECT_EQ(letters, place.hemispheres) << lines.back();
+        EXPECT_EQ(gga[2], rmc[3]) << lines.front();
+        EXPECT_EQ(gga[3] + gga[5], place.hemispheres) << lines.front();
+        EXPECT_EQ(gga[4], rmc[5]) << lines.front();
+        EXPECT_GE(p.knots, place.atLeastKnots) << lines.back();
+        EXPECT_LE(p.knots, place.atMostKnots) << lines.back();
+        const Tm2Projector grid = gridOf(p.latitude, p.longitude);
+        EXPECT_EQ(grid.easting > 0 && grid.northing > 0, place.insideGrid)
+            << place.name << ": grid " << grid.easting << ", " << grid.northing;
+        if (i == lastPlace) {
+            // A second's run matches the speed sent.
+            const double north = (p.latitude - last.latitude) * 111195.0;
+            const double east = (p.longitude - last.longitude) * 111195.0 * std::cos(p.latitude * kDegree);
+            EXPECT_NEAR(std::hypot(north, east), p.knots * kMetresPerSecondPerKnot, 0.5) << lines.back();
+        } else {
+            ++legs;
+        }
+        ++fixes[i];
+        lastPlace = i;
+        last = p;
+    }
+    for (int i = 0; i < places; ++i) EXPECT_GE(fixes[i], kLegSeconds) << kPlaces[i].name << " seen too briefly";
+    EXPECT_GE(legs, 2 * places - 1) << "legs seen";
+}
+
+TEST(ScenarioGlobe, TheSeedMovesTheSkyButNotThePlaces) {
+    const Scenario a(4, kStart, gpssim::Route::Globe), b(4, kStart, gpssim::Route::Globe),
+        other(5, kStart, gpssim::Route::Globe);
+    int skiesDiffer = 0;
+    for (std::int64_t t = kStart + gpssim::kAcquisitionSeconds; t < kStart + 300; t += 7) {
+        EXPECT_EQ(sentencesOf(a, t), sentencesOf(b, t));
+        const gpssim::ReceiverState x = a.stateAt(t), y = other.stateAt(t);
+        EXPECT_EQ(x.latitude, y.latitude);
+        EXPECT_EQ(x.longitude, y.longitude);
+        skiesDiffer += x.inView != y.inView || x.satellites[0].azimuth != y.satellites[0].azimuth;
+    }
+    EXPECT_GT(skiesDiffer, 20);
+    // New York's geoid lies below the ellipsoid: a receiver there sends a negative separation.
+    const std::vector<std::string> gga = fields(sentencesOf(a, kStart + 4 * kLegSeconds + 10).front());
+    EXPECT_EQ(gga[11].compare(0, 1, "-"), 0) << gga[11];
+    EXPECT_EQ(gga[12], "M");
 }
 
 TEST(ScenarioFix, NoFixAtTheStartAndForFiveSecondsAfterARestart) {

@@ -189,6 +189,18 @@ TEST_F(Simulator, AnswersEveryCommandAndRefusesNonsense) {
     EXPECT_EQ(command("ping"), "ok");
     EXPECT_EQ(command("port COM2 scenario rate=9600 seed=3"), "ok");
     EXPECT_EQ(command("status COM2:").compare(0, 35, "ok source=scenario rate=9600 fast=0"), 0);
+    // Paced unless told otherwise; of paced, burst, fast and flood the last one given counts.
+    struct Flow {
+        const char* options;
+        const char* shown;
+    };
+    const Flow flows[] = {{"", " fast=0 flood=0 burst=0 "},           {" burst", " fast=0 flood=0 burst=1 "},
+                          {" fast", " fast=1 flood=0 burst=0 "},       {" flood", " fast=1 flood=1 burst=0 "},
+                          {" burst paced", " fast=0 flood=0 burst=0 "}, {" fast burst", " fast=0 flood=0 burst=1 "}};
+    for (const Flow& f : flows) {
+        ASSERT_EQ(command(std::string("port COM3 scenario") + f.options), "ok") << f.options;
+        EXPECT_NE(command("status COM3").find(f.shown), std::string::npos) << f.options;
+    }
     for (const char* bad : {"", "jump", "port COM12 scenario", "port COM0 silent", "port COM2 sideways",
                             "port COM2 scenario rate=fast", "port COM2 replay:/no/such/file", "feed COM2 123",
                             "feed COM2 zz", "port COM2 scenario start=yesterday"})
@@ -223,7 +235,7 @@ TEST_F(Simulator, ReplaysACaptureCycleByCycleWithoutItsNotes) {
     ASSERT_EQ(command("port COM3 replay:" + log), "ok");
     int fd = openPort(3, B4800);
     ASSERT_GE(fd, 0);
-    std::string text = readFor(fd, 4000, "$GPRMC,2");
+    std::string text = readFor(fd, 4000, "$GPRMC,2*00\n");
     EXPECT_EQ(text.find('#'), std::string::npos);
     // Whole cycles, each at its second, in the capture's order from wherever the loop stood.
     std::size_t first = text.find("$GPGGA,2*00\n$GPGSV,2*00\n$GPRMC,2*00\n");
@@ -381,22 +393,205 @@ TEST_F(Simulator, StampsEachRmcOnTheLineAndDropsWhatAFullQueueCannotHold) {
     ::close(fd);
 }
 
-TEST_F(Simulator, APacedCycleTakesTheTimeItsBytesTakeOnTheLine) {
-    ASSERT_EQ(command("port COM6 scenario rate=4800 paced"), "ok");
-    int fd = openPort(6, B4800);
-    ASSERT_GE(fd, 0);
-    // From the first byte of a cycle to its RMC's line end: at 4800 bit/s, 480 bytes a second.
-    std::string text = readFor(fd, 3000, "$GPGGA");
+// Bytes as they arrive, each with the second (from the first read) its read returned.
+struct TimedText {
+    std::string text;
+    std::vector<double> at;
+    double when(std::size_t byte) const { return at[byte]; }
+};
+TimedText readTimed(int fd, double seconds) {
+    TimedText got;
     const auto begin = Clock::now();
-    text = text.substr(text.find("$GPGGA"));
-    text += readFor(fd, 3000, "$GPRMC");
-    text += readFor(fd, 1000, "\n");
-    while (text.find('\n', text.find("$GPRMC")) == std::string::npos) text += readFor(fd, 100, "\n");
-    const double took = std::chrono::duration<double>(Clock::now() - begin).count();
-    const std::size_t cycleBytes = text.find('\n', text.find("$GPRMC")) + 1;
-    EXPECT_GT(took, static_cast<double>(cycleBytes) / 480 * 0.7) << cycleBytes << " bytes";
-    EXPECT_LT(took, static_cast<double>(cycleBytes) / 480 * 1.3 + 0.1) << cycleBytes << " bytes";
+    for (double now = 0; now < seconds; now = std::chrono::duration<double>(Clock::now() - begin).count()) {
+        char buffer[256];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        got.text.append(buffer, static_cast<std::size_t>(n));
+        got.at.insert(got.at.end(), static_cast<std::size_t>(n), now);
+    }
+    return got;
+}
+
+// Each way a port can send, on a port of its own, all at once: paced (the default, a scenario's
+// and a replay's alike) puts a cycle on the line a byte at a time at 4800 bit/s, 480 bytes a
+// second, so even the first sentence after a quiet line takes its own time; burst hands the
+// whole cycle over at once.
+TEST_F(Simulator, ACycleTakesItsLineTimeUnlessBurstIsAskedFor) {
+    const std::string log = bed_ + "/cycles.log";
+    {
+        std::ofstream out(log);
+        for (int i = 0; i < 3; ++i)
+            out << "$GPGGA,12345" << i << "," << std::string(60, 'g') << "*00\r\n"
+                << "$GPGSV," << std::string(60, 's') << "*00\r\n"
+                << "$GPRMC,12345" << i << ",A," << std::string(50, 'r') << "*00\r\n";
+    }
+    struct Case {
+        int port;
+        std::string settings;
+        bool atLineSpeed;
+    };
+    const Case cases[] = {
+        {2, "scenario rate=4800", true},
+        {3, "scenario rate=4800 paced", true},
+        {4, "replay:" + log + " rate=4800", true},
+        {5, "scenario rate=4800 burst", false},
+        {6, "replay:" + log + " rate=4800 burst", false},
+    };
+    std::vector<int> fds;
+    for (const Case& c : cases) {
+        ASSERT_EQ(command("port COM" + std::to_string(c.port) + " " + c.settings), "ok") << c.settings;
+        fds.push_back(openPort(c.port, B4800));
+        ASSERT_GE(fds.back(), 0) << c.settings;
+    }
+    std::vector<TimedText> heard(fds.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < fds.size(); ++i) readers.emplace_back([&, i] { heard[i] = readTimed(fds[i], 2.6); });
+    for (std::thread& t : readers) t.join();
+    for (int fd : fds) ::close(fd);
+
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        const Case& c = cases[i];
+        const TimedText& got = heard[i];
+        // From the first byte of a GGA to its line end, and to its cycle's RMC's line end.
+        const std::size_t gga = got.text.find("$GPGGA");
+        ASSERT_NE(gga, std::string::npos) << c.settings << ": " << got.text;
+        const std::size_t ggaEnd = got.text.find('\n', gga);
+        const std::size_t rmc = got.text.find("$GPRMC", gga);
+        ASSERT_NE(rmc, std::string::npos) << c.settings << ": " << got.text;
+        const std::size_t cycleEnd = got.text.find('\n', rmc);
+        ASSERT_NE(cycleEnd, std::string::npos) << c.settings << ": " << got.text;
+        struct Span {
+            const char* what;
+            std::size_t from, to;
+        };
+        for (const Span& span : {Span{"the GGA", gga, ggaEnd}, Span{"the cycle", gga, cycleEnd}}) {
+            const double bytes = static_cast<double>(span.to - span.from + 1);
+            const double took = got.when(span.to) - got.when(span.from);
+            if (c.atLineSpeed) {
+                EXPECT_GT(took, bytes / 480 * 0.7) << c.settings << ", " << span.what << ": " << bytes << " bytes";
+                EXPECT_LT(took, bytes / 480 * 1.3 + 0.1)
+                    << c.settings << ", " << span.what << ": " << bytes << " bytes";
+            } else {
+                EXPECT_LT(took, 0.05) << c.settings << ", " << span.what << ": " << bytes << " bytes";
+            }
+        }
+    }
+}
+
+// The globe drive through a port: from a clock set into one of its legs, the RMC sentences
+// that arrive carry that place's hemisphere letters, position and speed, each with a valid
+// checksum.
+TEST_F(Simulator, TheGlobeDriveSendsEachLegsPlaceAndSpeed) {
+    struct Leg {
+        int port;
+        const char* clock;  // the drive starts at 08:00:00, a leg every 30 seconds
+        const char* letters;
+        double latitude, longitude, knots;
+    };
+    const Leg legs[] = {
+        {2, "2026-12-21T08:00:35Z", "NW", 51.5, 0.1, -1},
+        {3, "2026-12-21T08:01:05Z", "SE", 33.9, 151.2, -1},
+        {4, "2026-12-21T08:01:35Z", "SW", 34.6, 58.4, -1},
+        {5, "2026-12-21T08:03:05Z", "NE", 25.05, 121.51, 130},
+    };
+    std::vector<int> fds;
+    for (const Leg& leg : legs) {
+        ASSERT_EQ(command("port COM" + std::to_string(leg.port) + " globe rate=9600 start=2026-12-21T08:00:00Z clock=" +
+                          leg.clock),
+                  "ok");
+        EXPECT_NE(command("status COM" + std::to_string(leg.port)).find("ok source=globe "), std::string::npos);
+        fds.push_back(openPort(leg.port, B9600));
+        ASSERT_GE(fds.back(), 0);
+    }
+    std::vector<std::string> heard(fds.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        readers.emplace_back([&, i] {
+            heard[i] = readFor(fds[i], 3000, "$GPRMC");
+            heard[i] += readFor(fds[i], 500, "\n");
+        });
+    for (std::thread& t : readers) t.join();
+    for (int fd : fds) ::close(fd);
+
+    auto checksumOk = [](const std::string& line) {
+        const std::size_t star = line.find('*');
+        if (line.empty() || line[0] != '$' || star == std::string::npos || star + 3 > line.size()) return false;
+        unsigned x = 0;
+        for (std::size_t i = 1; i < star; ++i) x ^= static_cast<unsigned char>(line[i]);
+        return std::strtoul(line.substr(star + 1, 2).c_str(), nullptr, 16) == x;
+    };
+    auto degrees = [](const std::string& field, int degreeDigits) {
+        return std::atof(field.substr(0, degreeDigits).c_str()) + std::atof(field.substr(degreeDigits).c_str()) / 60;
+    };
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        const Leg& leg = legs[i];
+        const std::size_t at = heard[i].find("$GPRMC,");
+        ASSERT_NE(at, std::string::npos) << leg.clock << ": " << heard[i];
+        const std::string rmc = heard[i].substr(at, heard[i].find('\r', at) - at);
+        EXPECT_TRUE(checksumOk(rmc)) << rmc;
+        std::vector<std::string> f;
+        std::istringstream fields(rmc.substr(0, rmc.find('*')));
+        for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+        ASSERT_GE(f.size(), 8u) << rmc;
+        EXPECT_EQ(f[2], "A") << rmc;
+        EXPECT_EQ(f[4] + f[6], leg.letters) << rmc;
+        EXPECT_NEAR(degrees(f[3], 2), leg.latitude, 0.05) << rmc;
+        EXPECT_NEAR(degrees(f[5], 3), leg.longitude, 0.05) << rmc;
+        if (leg.knots > 0) {
+            EXPECT_DOUBLE_EQ(std::atof(f[7].c_str()), leg.knots) << rmc;
+        }
+    }
+}
+
+// Cycles longer than the line can carry as often as they are asked for (a recording of long
+// cycles, five a second, at 4800 bit/s): like a receiver, the simulator loses whole cycles
+// instead of sending ever older ones, and never tears one.
+TEST_F(Simulator, ALineTooSlowForItsCyclesLosesCyclesInsteadOfFallingBehind) {
+    std::string log = bed_ + "/long-cycles.log";
+    {
+        std::ofstream out(log);
+        for (int i = 0; i < 50; ++i) {
+            char time[16];
+            std::snprintf(time, sizeof time, "%05.2f", 0.2 * i);
+            for (int k = 0; k < 4; ++k)
+                out << "$GPGSV," << time << "," << k << "," << std::string(50, 'x') << "*00\r\n";
+            out << "$GPRMC,1000" << time << ",A*00\r\n";
+        }
+    }
+    // About 300 bytes a cycle: 1500 bytes a second asked of a line that carries 480.
+    ASSERT_EQ(command("port COM8 replay:" + log + " rate=4800 pace=5 paced"), "ok");
+    int fd = openPort(8, B4800);
+    ASSERT_GE(fd, 0);
+    const TimedText got = readTimed(fd, 3.5);
     ::close(fd);
+
+    struct Cycle {
+        double recorded, arrived;
+    };
+    std::vector<Cycle> cycles;
+    std::size_t at = got.text.find("$GPGSV,");  // the first whole cycle
+    for (std::size_t rmc; at != std::string::npos && (rmc = got.text.find("$GPRMC,1000", at)) != std::string::npos;) {
+        const std::size_t end = got.text.find('\n', rmc);
+        if (end == std::string::npos) break;
+        const std::string time = got.text.substr(rmc + 11, 5);
+        // Each cycle whole and in order: its four lines carry its RMC's time.
+        const std::string cycle = got.text.substr(at, end + 1 - at);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NE(cycle.find("$GPGSV," + time + "," + std::to_string(k) + ","), std::string::npos) << cycle;
+        EXPECT_EQ(cycle.size(), 4 * 70u + 23u) << cycle;
+        cycles.push_back({std::atof(time.c_str()), got.when(end)});
+        at = end + 1;
+    }
+    ASSERT_GE(cycles.size(), 4u) << got.text;
+    // Between the first and the last cycle heard, the recording moved on as far as the clock
+    // did: a cycle arrives no later than the line takes to carry it after it was due.
+    const double recorded = cycles.back().recorded - cycles.front().recorded;
+    const double arrived = cycles.back().arrived - cycles.front().arrived;
+    EXPECT_GT(recorded, arrived - 0.7) << cycles.size() << " cycles";
+    EXPECT_LT(recorded, arrived + 0.7) << cycles.size() << " cycles";
 }
 
 // A receiver holding its input: the program's writes go nowhere while its sentences still

@@ -97,13 +97,32 @@ const char* sourceName(Source s) {
     return "?";
 }
 
+// How a port's bytes go on the line. Paced, as a receiver sends them: a cycle at the top of each
+// second (or when a replay's pace says), each byte at its line time, ten bits at the bit rate,
+// so a program sees every sentence arrive byte by byte, mid-cycle. Burst: the same cycles, each
+// handed to the pty whole at once, for tests that want a whole cycle to be there at once. Fast:
+// cycles back to back at the line's pace, so the line never rests. Flood: back to back as fast
+// as the pty drains.
+enum class Flow { Paced, Burst, Fast, Flood };
+
+const char* flowName(Flow f) {
+    switch (f) {
+        case Flow::Paced: return "paced";
+        case Flow::Burst: return "burst";
+        case Flow::Fast: return "fast";
+        case Flow::Flood: return "flood";
+    }
+    return "?";
+}
+
 struct Settings {
     Source source = Source::Silent;
     std::string replayPath;
     long rate = 4800;
-    bool fast = false;   // back to back, at the line's own pace
-    bool flood = false;  // back to back, as fast as the pty drains
-    bool paced = false;  // a cycle a second, its bytes at the line's own pace
+    gpssim::Route route = gpssim::Route::Taipei;  // a scenario's: "scenario" or "globe"
+    Flow flow = Flow::Paced;
+    bool backToBack() const { return flow == Flow::Fast || flow == Flow::Flood; }
+    bool atLineSpeed() const { return flow == Flow::Paced || flow == Flow::Fast; }
     std::uint32_t seed = 1;
     std::int64_t start = 0;  // 0: now
     std::int64_t clock = 0;  // scenario time of the first cycle; 0: the start
@@ -113,6 +132,12 @@ struct Settings {
     // the times of the RMC sentences; else cycles a second.
     double pace = 0;
 };
+
+// A scenario names its route: the globe drive is a source of its own to the commands.
+const char* sourceName(const Settings& s) {
+    if (s.source == Source::Scenario && s.route == gpssim::Route::Globe) return "globe";
+    return sourceName(s.source);
+}
 
 // An RMC on its way to the line, for the stamp records.
 struct RmcMark {
@@ -150,7 +175,7 @@ struct Port {
     std::vector<std::string> replayLines;
     std::vector<std::size_t> replayCycleEnds;  // index one past each cycle's last line
     std::vector<double> replayCycleGaps;       // seconds from each cycle to the next, as recorded
-    double nextCycleAt = 0;                    // a paced replay's next cycle
+    double nextCycleAt = 0;                    // the next cycle of a replay with pace=
     std::size_t replayNext = 0;
     std::size_t replayCycle = 0;
 
@@ -163,7 +188,7 @@ struct Port {
     std::uint64_t cycleBegin = 0;    // where the cycle now being queued began
     std::deque<RmcMark> marks;
     std::FILE* stampFile = nullptr;
-    double budget = 0;  // bytes the line may still carry now, for the paced fast stream
+    double budget = 0;  // bytes the line may still carry now, for a stream at line speed
     double budgetTime = 0;
 
     char command[128];  // the line the program is sending, for $PSRF104
@@ -235,7 +260,7 @@ private:
     void noticeCommandByte(Port& p, char c);
     void checkSpeed(Port& p);
     void generate(Port& p, double now);
-    void queueReplayCycle(Port& p);
+    void queueReplayCycle(Port& p, bool send);
     void queueScenarioCycle(Port& p, std::int64_t utc);
     void flush(Port& p, double now);
     void stampLine(Port& p);
@@ -422,7 +447,7 @@ bool Simulator::configure(int n, const Settings& s, std::string* error) {
         std::int64_t start = s.start ? s.start : static_cast<std::int64_t>(p.configuredAt);
         p.scenarioClock = s.clock ? s.clock : start;
         p.fastUtc = p.scenarioClock;
-        p.scenario = std::make_unique<gpssim::Scenario>(s.seed, start);
+        p.scenario = std::make_unique<gpssim::Scenario>(s.seed, start, s.route);
     }
     p.replayLines.swap(lines);
     p.replayCycleEnds.swap(ends);
@@ -449,8 +474,8 @@ bool Simulator::configure(int n, const Settings& s, std::string* error) {
         *error = "cannot link " + portLink(n) + ": " + std::strerror(errno);
         return false;
     }
-    logf("COM%d %s%s%s rate=%ld%s -> %s", n, sourceName(s.source), s.replayPath.empty() ? "" : ":",
-         s.replayPath.c_str(), s.rate, s.flood ? " flood" : s.fast ? " fast" : "", target.c_str());
+    logf("COM%d %s%s%s rate=%ld %s -> %s", n, sourceName(s), s.replayPath.empty() ? "" : ":",
+         s.replayPath.c_str(), s.rate, flowName(s.flow), target.c_str());
     return true;
 }
 
@@ -494,7 +519,9 @@ void Simulator::noticeCommandByte(Port& p, char c) {
             ++p.restarts;
             if (p.scenario) {
                 // This second's cycle is out already: the outage starts with the next one.
-                std::int64_t utc = p.settings.fast ? p.fastUtc : p.scenarioUtc(static_cast<std::int64_t>(nowSeconds())) + 1;
+                std::int64_t utc = p.settings.backToBack()
+                                       ? p.fastUtc
+                                       : p.scenarioUtc(static_cast<std::int64_t>(nowSeconds())) + 1;
                 p.scenario->restart(utc);
             }
             logf("COM%d restart (%.*s)", p.number, static_cast<int>(p.commandLength), p.command);
@@ -535,18 +562,28 @@ void Simulator::queueScenarioCycle(Port& p, std::int64_t utc) {
     p.enqueue(cycle, n);
 }
 
-void Simulator::queueReplayCycle(Port& p) {
+// Moves the replay on by one cycle; its bytes go on the line only when send is true.
+void Simulator::queueReplayCycle(Port& p, bool send) {
     std::size_t end = p.replayCycleEnds[p.replayCycle];
     for (; p.replayNext < end; ++p.replayNext)
-        p.enqueue(p.replayLines[p.replayNext].data(), p.replayLines[p.replayNext].size());
+        if (send) p.enqueue(p.replayLines[p.replayNext].data(), p.replayLines[p.replayNext].size());
     p.replayCycle = (p.replayCycle + 1) % p.replayCycleEnds.size();
     if (p.replayCycle == 0) p.replayNext = 0;
+}
+
+// A line too slow for the cycles asked of it (a long replay cycle five times a second at 4800
+// bit/s) cannot fall ever further behind, as a pty left to fill would let it: like a receiver's
+// own small transmit buffer, a cycle due while what is still waiting would take the line longer
+// than the time to the next cycle is lost, and what is sent stays within a cycle of now.
+bool lineBehind(const Port& p, double secondsToNextCycle) {
+    if (p.settings.flow != Flow::Paced) return false;
+    return static_cast<double>(p.queued()) > p.settings.rate / 10.0 * secondsToNextCycle;
 }
 
 void Simulator::generate(Port& p, double now) {
     Source src = p.settings.source;
     if (src != Source::Scenario && src != Source::Replay) return;
-    if (p.settings.fast) {
+    if (p.settings.backToBack()) {
         // As fast as the line drains: top up whenever the queue runs low.
         while (p.listening() && p.queued() < kFastLowWater) {
             p.lastSpeed = gpssim::lineSpeed(p.slave);  // before every line, as a receiver would see it
@@ -562,11 +599,11 @@ void Simulator::generate(Port& p, double now) {
         return;
     }
     if (src == Source::Replay && p.settings.pace != 0) {
-        // A paced replay: the next cycle when the recording (or the rate asked for) says.
+        // A replay at the recorded pace (or at the rate asked for): its next cycle when that says.
         if (now < p.nextCycleAt) return;
         const double gap = p.settings.pace > 0 ? 1.0 / p.settings.pace : p.replayCycleGaps[p.replayCycle];
         p.lastSpeed = gpssim::lineSpeed(p.slave);
-        if (p.listening()) queueReplayCycle(p);
+        if (p.listening()) queueReplayCycle(p, !lineBehind(p, gap));
         // Late by more than a cycle (nobody listened, or the machine was busy): start afresh.
         p.nextCycleAt = (now - p.nextCycleAt > gap ? now : p.nextCycleAt) + gap;
         return;
@@ -576,16 +613,17 @@ void Simulator::generate(Port& p, double now) {
     if (second <= p.lastCycleSecond) return;
     p.lastCycleSecond = second;
     p.lastSpeed = gpssim::lineSpeed(p.slave);
+    if (!p.listening()) return;
     if (src == Source::Scenario) {
-        if (p.listening()) queueScenarioCycle(p, p.scenarioUtc(second));
-    } else if (p.listening()) {
-        queueReplayCycle(p);
+        if (!lineBehind(p, 1.0)) queueScenarioCycle(p, p.scenarioUtc(second));
+    } else {
+        queueReplayCycle(p, !lineBehind(p, 1.0));
     }
 }
 
 void Simulator::flush(Port& p, double now) {
     std::size_t allowed = p.queued();
-    if ((p.settings.fast || p.settings.paced) && !p.settings.flood) {
+    if (p.settings.atLineSpeed()) {
         // Ten bits a byte (start, eight data, stop); a burst of at most 20 ms worth.
         double perSecond = p.settings.rate / 10.0;
         p.budget = std::min(p.budget + (now - p.budgetTime) * perSecond, std::max(64.0, perSecond * 0.02));
@@ -618,7 +656,12 @@ void Simulator::flush(Port& p, double now) {
         p.budget -= static_cast<double>(allowed);
     }
     stampLine(p);
-    if (p.queued() == 0) p.head = p.tail = 0;
+    if (p.queued() == 0) {
+        p.head = p.tail = 0;
+        // An idle line banks no time: the next cycle's first bytes take their line time too,
+        // rather than arriving together as a burst of what the quiet spell saved up.
+        p.budget = 0;
+    }
 }
 
 // Every RMC whose last byte has gone on the line ends a cycle: "<cycle> <CLOCK_MONOTONIC_RAW ns>
@@ -670,8 +713,9 @@ std::string unixPath(std::string path) {
     return path;
 }
 
-// "scenario", "replay:<path>", "silent", "absent", then options "rate=N", "fast", "seed=N",
-// "start=<ISO time>"; applied over base.
+// "scenario", "globe", "replay:<path>", "silent", "absent", then options "rate=N", "paced",
+// "burst", "fast", "flood" (the last of these four wins), "seed=N", "start=<ISO time>", ...;
+// applied over base.
 bool parseSettings(const std::vector<std::string>& words, Settings base, Settings* out, std::string* error) {
     if (words.empty()) {
         *error = "no source";
@@ -679,14 +723,14 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
     }
     const std::string& src = words[0];
     base.replayPath.clear();
-    base.fast = base.flood = false;
+    base.flow = Flow::Paced;
     base.clock = 0;
     base.queueLimit = 0;
     base.stamps = false;
-    base.paced = false;
     base.pace = 0;
-    if (src == "scenario") {
+    if (src == "scenario" || src == "globe") {
         base.source = Source::Scenario;
+        base.route = src == "globe" ? gpssim::Route::Globe : gpssim::Route::Taipei;
     } else if (src.compare(0, 7, "replay:") == 0 && src.size() > 7) {
         base.source = Source::Replay;
         base.replayPath = unixPath(src.substr(7));
@@ -701,10 +745,14 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string& w = words[i];
         char* end = nullptr;
-        if (w == "fast") {
-            base.fast = true;
+        if (w == "paced") {
+            base.flow = Flow::Paced;
+        } else if (w == "burst") {
+            base.flow = Flow::Burst;
+        } else if (w == "fast") {
+            base.flow = Flow::Fast;
         } else if (w == "flood") {
-            base.fast = base.flood = true;
+            base.flow = Flow::Flood;
         } else if (w.compare(0, 5, "rate=") == 0) {
             base.rate = std::strtol(w.c_str() + 5, &end, 10);
             if (*end || base.rate <= 0) {
@@ -719,8 +767,6 @@ bool parseSettings(const std::vector<std::string>& words, Settings base, Setting
                 *error = "bad " + w;
                 return false;
             }
-        } else if (w == "paced") {
-            base.paced = true;
         } else if (w == "stamps") {
             base.stamps = true;
         } else if (w.compare(0, 6, "queue=") == 0) {
@@ -815,9 +861,11 @@ std::string Simulator::execute(const std::string& line, const std::string& doneP
     if (verb == "status" && words.size() == 2) {
         char text[512];
         std::snprintf(text, sizeof text,
-                      "ok source=%s rate=%ld fast=%d flood=%d line=%ld open=%d restarts=%d cycles=%llu dropped=%llu held=%d pty=%s",
-                      sourceName(p.settings.source), p.settings.rate, p.settings.fast ? 1 : 0,
-                      p.settings.flood ? 1 : 0, p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
+                      "ok source=%s rate=%ld fast=%d flood=%d burst=%d line=%ld open=%d restarts=%d cycles=%llu "
+                      "dropped=%llu held=%d pty=%s",
+                      sourceName(p.settings), p.settings.rate, p.settings.backToBack() ? 1 : 0,
+                      p.settings.flow == Flow::Flood ? 1 : 0, p.settings.flow == Flow::Burst ? 1 : 0,
+                      p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
                       static_cast<unsigned long long>(p.cycles), static_cast<unsigned long long>(p.droppedTotal),
                       p.held ? 1 : 0, p.slavePath.empty() ? "-" : p.slavePath.c_str());
         return text;
@@ -887,7 +935,7 @@ void Simulator::run() {
             map[count] = n;
             // A paced stream waits for its budget, not for room in the pty: asking for POLLOUT
             // there would spin. The poll's own 10 ms tick paces it.
-            bool paced = (p.settings.fast || p.settings.paced) && !p.settings.flood;
+            const bool paced = p.settings.atLineSpeed();
             fds[count++] = {p.master, static_cast<short>(POLLIN | (p.queued() && !paced ? POLLOUT : 0)), 0};
         }
         ::poll(fds, count, kPollMs);
@@ -917,10 +965,11 @@ void Simulator::tearDown() {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: orbisk-gpssim --bed DIR [--port COMn=SOURCE[,rate=N][,fast][,pace=rmc|N][,seed=N][,start=T][,clock=T]]...\n"
+                 "usage: orbisk-gpssim --bed DIR [--port COMn=SOURCE[,rate=N][,paced|burst|fast|flood][,pace=rmc|N]\n"
+                 "                                   [,queue=N][,stamps][,seed=N][,start=T][,clock=T]]...\n"
                  "                     [--seed N] [--start 2026-12-21T08:00:00Z] [--fast]\n"
                  "       orbisk-gpssim ctl DIR [--timeout MS] COMMAND [WORDS...]\n"
-                 "SOURCE: scenario | replay:FILE | silent | absent\n");
+                 "SOURCE: scenario | globe | replay:FILE | silent | absent\n");
 }
 
 void onSignal(int) { stopSignal = 1; }

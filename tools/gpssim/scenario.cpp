@@ -104,8 +104,22 @@ bool dilutions(const ReceiverState& s, double* pdop, double* hdop, double* vdop)
 
 }  // namespace
 
-Scenario::Scenario(std::uint32_t seed, std::int64_t startUtc) : seed_(seed), startUtc_(startUtc) {
-    buildRoute();
+// Where real receivers are and what they report there: each quadrant of the globe, the prime
+// meridian's neighbourhood, a place west of the TM2 grid's edge at Taipei's latitude, and a train
+// in Taipei faster than a car can go. Each leg is a straight run at one speed.
+const GlobeLeg kGlobeDrive[kGlobeLegs] = {
+    {"motorway near Bielefeld", 52.0, 8.0, 70.0, 60.0, 90.0, 46.5},
+    {"London, westward from Westminster", 51.5, -0.1, 12.0, 270.0, 20.0, 45.8},
+    {"Sydney", -33.9, 151.2, 30.0, 180.0, 40.0, 22.3},
+    {"Buenos Aires", -34.6, -58.4, 20.0, 315.0, 25.0, 14.9},
+    {"New York", 40.7, -74.0, 25.0, 30.0, 10.0, -32.8},
+    {"Kinmen, west of the grid", 24.4, 118.3, 20.0, 90.0, 15.0, 19.9},
+    {"high-speed rail out of Taipei Main Station", 25.0478, 121.5170, 130.0, 225.0, 9.0, kGeoidSeparation},
+};
+
+Scenario::Scenario(std::uint32_t seed, std::int64_t startUtc, Route route)
+    : seed_(seed), startUtc_(startUtc), route_(route) {
+    if (route_ == Route::Taipei) buildRoute();
 }
 
 double Scenario::unit(std::uint64_t a, std::uint64_t b, std::uint64_t c) const {
@@ -197,6 +211,23 @@ void Scenario::placeVehicle(double elapsed, ReceiverState* s) const {
     s->speedKnots = seg->speed / kMetresPerSecondPerKnot;
     s->courseDeg = seg->course;
     s->altitude = 9.0 + 4.0 * std::sin(elapsed / 97.0) + 3.0 * smoothNoise(99, elapsed / 30.0);
+    s->geoidSeparation = kGeoidSeparation;
+}
+
+void Scenario::placeOnGlobe(double elapsed, ReceiverState* s) const {
+    const double loop = static_cast<double>(kGlobeLegs) * kGlobeLegSeconds;
+    const double e = std::fmod(elapsed, loop);
+    const int index = static_cast<int>(e / kGlobeLegSeconds);
+    const GlobeLeg& leg = kGlobeDrive[index < kGlobeLegs ? index : kGlobeLegs - 1];
+    const double metres = leg.speedKnots * kMetresPerSecondPerKnot * (e - index * kGlobeLegSeconds);
+    const double north = metres * std::cos(leg.courseDeg * kDeg);
+    const double east = metres * std::sin(leg.courseDeg * kDeg);
+    s->latitude = leg.latitude + north / kMetresPerDegree;
+    s->longitude = leg.longitude + east / (kMetresPerDegree * std::cos(leg.latitude * kDeg));
+    s->speedKnots = leg.speedKnots;
+    s->courseDeg = leg.courseDeg;
+    s->altitude = leg.altitude + 4.0 * std::sin(elapsed / 97.0) + 3.0 * smoothNoise(99, elapsed / 30.0);
+    s->geoidSeparation = leg.geoidSeparation;
 }
 
 // Each sky slot carries one satellite after another: it rises, crosses part of the sky and sets,
@@ -267,7 +298,10 @@ ReceiverState Scenario::stateAt(std::int64_t utc) const {
     ReceiverState s{};
     s.utc = utc;
     double elapsed = static_cast<double>(utc - startUtc_);
-    placeVehicle(elapsed < 0 ? 0.0 : elapsed, &s);
+    if (route_ == Route::Globe)
+        placeOnGlobe(elapsed < 0 ? 0.0 : elapsed, &s);
+    else
+        placeVehicle(elapsed < 0 ? 0.0 : elapsed, &s);
     placeSatellites(elapsed, &s);
     bool restarting = utc >= restartUtc_ && utc < restartUtc_ + kRestartOutageSeconds;
     s.fix = elapsed >= kAcquisitionSeconds && !scheduledOutage(elapsed) && !restarting && s.usedCount >= 4 &&
@@ -291,11 +325,13 @@ std::size_t composeCycle(const ReceiverState& s, char* out, std::size_t capacity
     char lat[32], lon[32];
     formatAngle(s.latitude, 2, lat, sizeof lat);
     formatAngle(s.longitude, 3, lon, sizeof lon);
+    const char ns = s.latitude < 0 ? 'S' : 'N';
+    const char ew = s.longitude < 0 ? 'W' : 'E';
 
     w.beginSentence();
     if (s.fix)
-        w.add("$GPGGA,%02d%02d%02d.000,%s,N,%s,E,1,%02d,%.1f,%.1f,M,%.1f,M,,0000", t.hour, t.minute, t.second, lat,
-              lon, s.usedCount, s.hdop, s.altitude, kGeoidSeparation);
+        w.add("$GPGGA,%02d%02d%02d.000,%s,%c,%s,%c,1,%02d,%.1f,%.1f,M,%.1f,M,,0000", t.hour, t.minute, t.second, lat,
+              ns, lon, ew, s.usedCount, s.hdop, s.altitude, s.geoidSeparation);
     else
         w.add("$GPGGA,%02d%02d%02d.000,,,,,0,00,,,M,,M,,0000", t.hour, t.minute, t.second);
     w.endSentence();
@@ -328,8 +364,8 @@ std::size_t composeCycle(const ReceiverState& s, char* out, std::size_t capacity
 
     w.beginSentence();
     if (s.fix)
-        w.add("$GPRMC,%02d%02d%02d.000,A,%s,N,%s,E,%.2f,%.2f,%02d%02d%02d,,,A", t.hour, t.minute, t.second, lat, lon,
-              s.speedKnots, s.courseDeg, t.day, t.month, t.year % 100);
+        w.add("$GPRMC,%02d%02d%02d.000,A,%s,%c,%s,%c,%.2f,%.2f,%02d%02d%02d,,,A", t.hour, t.minute, t.second, lat, ns,
+              lon, ew, s.speedKnots, s.courseDeg, t.day, t.month, t.year % 100);
     else
         w.add("$GPRMC,%02d%02d%02d.000,V,,,,,,,%02d%02d%02d,,,N", t.hour, t.minute, t.second, t.day, t.month,
               t.year % 100);

@@ -1,6 +1,7 @@
-// The simulator's own receiver: a drive through Taipei under a moving sky, one NMEA cycle a
-// second, reproducible from a seed and a start time. Plain C++ with no operating-system calls,
-// so the native tests and the Windows test programs can both predict what a port will say.
+// The simulator's own receiver: a drive through Taipei, or around the globe, under a moving sky,
+// one NMEA cycle a second, reproducible from a seed and a start time. Plain C++ with no
+// operating-system calls, so the native tests and the Windows test programs can both predict
+// what a port will say.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,25 @@ inline constexpr int kRestartOutageSeconds = 5;
 inline constexpr int kAcquisitionSeconds = 8;  // no fix right after the start
 inline constexpr std::size_t kMaxCycleBytes = 1024;
 
+// Taipei: the streets around Taipei Main Station at city speeds, well inside the TM2 grid, on a
+// route drawn from the seed. Globe: the fixed legs of kGlobeDrive, one after another, so that a
+// program sees every hemisphere, places west of the grid and speeds beyond 108 knots.
+enum class Route { Taipei, Globe };
+
+struct GlobeLeg {
+    const char* place;
+    double latitude;   // degrees north (negative: south) where the leg begins
+    double longitude;  // degrees east (negative: west)
+    double speedKnots;
+    double courseDeg;
+    double altitude;         // metres above mean sea level, before the drift every route has
+    double geoidSeparation;  // metres, as a receiver there reports it
+};
+
+inline constexpr int kGlobeLegs = 7;
+inline constexpr int kGlobeLegSeconds = 30;  // leg i runs from start + 30 i s, looping after the last
+extern const GlobeLeg kGlobeDrive[kGlobeLegs];
+
 struct SkySatellite {
     int prn;
     int elevation;  // whole degrees
@@ -26,9 +46,10 @@ struct SkySatellite {
 struct ReceiverState {
     std::int64_t utc;  // Unix seconds
     bool fix;
-    double latitude;   // degrees north
-    double longitude;  // degrees east
+    double latitude;   // degrees north; negative in the south, sent as S
+    double longitude;  // degrees east; negative in the west, sent as W
     double altitude;   // metres above mean sea level
+    double geoidSeparation;  // metres, the GGA's height of the geoid above the ellipsoid
     double speedKnots;
     double courseDeg;
     int inView;
@@ -40,7 +61,7 @@ struct ReceiverState {
 
 class Scenario {
 public:
-    Scenario(std::uint32_t seed, std::int64_t startUtc);
+    Scenario(std::uint32_t seed, std::int64_t startUtc, Route route = Route::Taipei);
 
     ReceiverState stateAt(std::int64_t utc) const;
 
@@ -53,6 +74,7 @@ public:
 
     std::int64_t startUtc() const { return startUtc_; }
     std::uint32_t seed() const { return seed_; }
+    Route route() const { return route_; }
 
 private:
     struct Segment {
@@ -71,10 +93,12 @@ private:
     double smoothNoise(std::uint64_t id, double t) const;
     bool scheduledOutage(double elapsed) const;
     void placeVehicle(double elapsed, ReceiverState* state) const;
+    void placeOnGlobe(double elapsed, ReceiverState* state) const;
     void placeSatellites(double elapsed, ReceiverState* state) const;
 
     std::uint32_t seed_;
     std::int64_t startUtc_;
+    Route route_;
     std::int64_t restartUtc_ = INT64_MIN / 2;
     Segment segments_[kMaxSegments];
     int segmentCount_ = 0;

@@ -121,29 +121,42 @@ protected:
     }
 };
 
-TEST_F(TestBed, ColonNameOpensAndTheScenarioArrivesAsPredicted) {
-    ASSERT_TRUE(SimControl::commandOk(std::string("port COM2 scenario rate=4800 seed=5 start=") + kStartText +
-                                      " clock=2026-12-21T08:01:00Z"));
-    RawPort port("COM2:");
-    ASSERT_TRUE(port.isOpen()) << "Wine refused \"COM2:\", error " << port.openError();
-    ASSERT_TRUE(port.configure(4800));
-    std::string text = port.readUntil(sentences("$GPRMC", 2), 5000);
+TEST_F(TestBed, ColonNameOpensAndEachDriveArrivesAsPredicted) {
+    struct Drive {
+        const char* source;
+        gpssim::Route route;
+        int clockSeconds;  // after the start
+    };
+    // Taipei's streets a minute in; the globe drive in Sydney, its third leg.
+    for (const Drive& d : {Drive{"scenario", gpssim::Route::Taipei, 60}, Drive{"globe", gpssim::Route::Globe, 65}}) {
+        char clock[32];
+        const gpssim::CivilTime c = gpssim::civilFromUnix(kStart + d.clockSeconds);
+        std::snprintf(clock, sizeof clock, "%04d-%02d-%02dT%02d:%02d:%02dZ", c.year, c.month, c.day, c.hour,
+                      c.minute, c.second);
+        ASSERT_TRUE(SimControl::commandOk(std::string("port COM2 ") + d.source + " rate=4800 seed=5 start=" +
+                                          kStartText + " clock=" + clock));
+        RawPort port("COM2:");
+        ASSERT_TRUE(port.isOpen()) << "Wine refused \"COM2:\", error " << port.openError();
+        ASSERT_TRUE(port.configure(4800));
+        std::string text = port.readUntil(sentences("$GPRMC", 2), 5000);
 
-    // The first complete cycle, from its GGA to its RMC, is byte for byte the scenario's.
-    std::size_t gga = text.find("$GPGGA,");
-    ASSERT_NE(gga, std::string::npos) << text;
-    std::size_t rmc = text.find("$GPRMC,", gga);
-    ASSERT_NE(rmc, std::string::npos) << text;
-    std::string cycle = text.substr(gga, text.find("\r\n", rmc) + 2 - gga);
-    int hh = 0, mm = 0, ss = 0;
-    ASSERT_EQ(std::sscanf(cycle.c_str(), "$GPGGA,%2d%2d%2d", &hh, &mm, &ss), 3) << cycle;
-    std::int64_t utc = kStart + hh * 3600 + (mm - 0) * 60 + ss - 8 * 3600;
-    EXPECT_GE(utc, kStart + 60);
-    EXPECT_LT(utc, kStart + 70);
-    char predicted[gpssim::kMaxCycleBytes];
-    std::size_t n = gpssim::Scenario(5, kStart).composeCycle(utc, predicted, sizeof predicted);
-    EXPECT_EQ(cycle, std::string(predicted, n));
-    EXPECT_EQ(SimControl::status("COM2", "open"), "1");
+        // The first complete cycle, from its GGA to its RMC, is byte for byte the drive's.
+        std::size_t gga = text.find("$GPGGA,");
+        ASSERT_NE(gga, std::string::npos) << d.source << ": " << text;
+        std::size_t rmc = text.find("$GPRMC,", gga);
+        ASSERT_NE(rmc, std::string::npos) << d.source << ": " << text;
+        std::string cycle = text.substr(gga, text.find("\r\n", rmc) + 2 - gga);
+        int hh = 0, mm = 0, ss = 0;
+        ASSERT_EQ(std::sscanf(cycle.c_str(), "$GPGGA,%2d%2d%2d", &hh, &mm, &ss), 3) << cycle;
+        std::int64_t utc = kStart + hh * 3600 + (mm - 0) * 60 + ss - 8 * 3600;
+        EXPECT_GE(utc, kStart + d.clockSeconds) << d.source;
+        EXPECT_LT(utc, kStart + d.clockSeconds + 10) << d.source;
+        char predicted[gpssim::kMaxCycleBytes];
+        std::size_t n = gpssim::Scenario(5, kStart, d.route).composeCycle(utc, predicted, sizeof predicted);
+        EXPECT_EQ(cycle, std::string(predicted, n)) << d.source;
+        EXPECT_EQ(SimControl::status("COM2", "open"), "1");
+        EXPECT_EQ(SimControl::status("COM2", "source"), d.source);
+    }
 }
 
 TEST_F(TestBed, TheNameWithoutColonOpensTheSamePort) {
