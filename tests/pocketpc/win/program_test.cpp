@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,18 +31,22 @@ constexpr int kScreenWidth = 240, kScreenHeight = 320, kNavigationBar = 26, kMen
 
 class Program {
 public:
-    Program() {
+    // A program `held` stays before its first instruction until release(): copies started
+    // held and then released one after another start at the same moment.
+    explicit Program(bool held = false) {
         std::wstring path;
         for (const char* p = ORBISK_POCKET_PROGRAM; *p; ++p)
             path.push_back(*p == '/' ? L'\\' : static_cast<wchar_t>(*p));
         std::wstring commandLine = L"\"" + path + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
-        started = CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &info) != FALSE;
-        if (started) CloseHandle(info.hThread);
+        started = CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                                 held ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &info) != FALSE;
+        if (started && !held) CloseHandle(info.hThread);
+        if (started && held) heldThread = info.hThread;
     }
     ~Program() {
+        release();
         if (!started) return;
         if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
             TerminateProcess(info.hProcess, 99);
@@ -49,6 +54,13 @@ public:
         }
         CloseHandle(info.hProcess);
     }
+    void release() {
+        if (!heldThread) return;
+        ResumeThread(heldThread);
+        CloseHandle(heldThread);
+        heldThread = nullptr;
+    }
+    bool running() const { return started && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
     DWORD id() const { return info.dwProcessId; }
     // The frame once it is shown with its pages, or null.
     HWND waitForFrame(DWORD timeoutMs = 30000) {
@@ -78,6 +90,7 @@ public:
 
 private:
     PROCESS_INFORMATION info = {};
+    HANDLE heldThread = nullptr;
 };
 
 // The program's windows.
@@ -472,6 +485,46 @@ TEST_F(PocketProgram, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
 
     ASSERT_TRUE(chooseFromTools(first, 2));
     EXPECT_EQ(first.waitForExit(), 0u);
+}
+
+// Copies started at the same moment, none of which can find another's frame yet: one makes
+// its frame and is in front, the others end with exit code 0 and show nothing.
+TEST_F(PocketProgram, FiveCopiesStartedAtOnceLeaveOneFrame) {
+    constexpr int kCopies = 5;
+    std::vector<std::unique_ptr<Program>> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        copies.push_back(std::make_unique<Program>(true));
+        ASSERT_TRUE(copies.back()->started);
+    }
+    for (auto& copy : copies) copy->release();
+
+    const auto stillRunning = [&] {
+        int n = 0;
+        for (const auto& copy : copies) n += copy->running() ? 1 : 0;
+        return n;
+    };
+    // Within seconds only the first may still run.
+    pumpCountingQuit([&] { return stillRunning() <= 1; }, 20000);
+    int frames = 0;
+    Program* first = nullptr;
+    for (auto& copy : copies) {
+        const size_t shown = topLevelWindows(copy->id(), "OrbiskClass", "Orbisk").size();
+        frames += static_cast<int>(shown);
+        if (shown) first = copy.get();
+    }
+    std::printf("%d of %d copies started at once left a frame\n", frames, kCopies);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(stillRunning(), 1);
+    for (auto& copy : copies) {
+        if (copy.get() == first) continue;
+        EXPECT_EQ(copy->waitForExit(1000), 0u);
+    }
+    ASSERT_NE(first, nullptr);
+    HWND frame = first->waitForFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(pumpCountingQuit([&] { return GetForegroundWindow() == frame; }, 5000));
+    ASSERT_TRUE(chooseFromTools(*first, 2));
+    EXPECT_EQ(first->waitForExit(), 0u);
 }
 
 namespace {
