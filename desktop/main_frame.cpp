@@ -8,6 +8,7 @@
 #include "shell/resource_ids.h"
 #include "shell/win/about_dialog.h"
 #include "shell/win/app_messages.h"
+#include "shell/win/first_copy.h"
 #include "shell/win/message_loop.h"
 #include "shell/win/module_values.h"
 
@@ -15,6 +16,9 @@ namespace {
 
 // Room for the class name and the title.
 constexpr int kNameCapacity = 100;
+
+// The claim a copy of this program takes before it makes its frame.
+constexpr char kFirstCopyName[] = "OrbiskDesktopFirstCopy";
 
 // Brings the running copy forward. Windows CE programs pass the frame's handle with its lowest
 // bit set, which there also activates the frame's foremost owned window; on desktop Windows
@@ -38,8 +42,9 @@ bool MainFrame::initInstance(HINSTANCE instance, LPSTR, int showCommand) {
     LoadString(instance, IDS_DESKTOP_CLASS_NAME, className, kNameCapacity);
     LoadString(instance, IDS_DESKTOP_TITLE, title, kNameCapacity);
 
-    if (HWND running = FindWindow(className, nullptr)) {
-        bringForward(running);
+    const RunningCopy running = firstCopy.take(kFirstCopyName, className, nullptr);
+    if (running.found) {
+        if (running.frame) bringForward(running.frame);
         return false;
     }
 

@@ -7,6 +7,7 @@
 
 #include "display/win/status_panel.h"
 #include "setup/win/setup_panel.h"
+#include "shell/win/first_copy.h"
 #include "shell/win/window_base.h"
 
 // The frame window's fixed outer size in pixels.
@@ -42,6 +43,9 @@ public:
     StatusPanel statusPanel;
 
 private:
+    // Held from before the window is made until after it is gone.
+    FirstCopyClaim firstCopy;
+
     void onCreate();
     void onDestroy();
     void onCommand(int id);

@@ -34,7 +34,7 @@
 #   --floor       after each program, the same case for its floor: the bare loop plus the least
 #                 window-system work of the program's announcements (a message posted from the
 #                 reader to a window at each, folded while one is on its way; on Pocket PC the
-#                 activity key event for each it takes; once a cycle an invalidation and a paint
+#                 activity signal for each it takes; once a cycle an invalidation and a paint
 #                 that draws nothing), nothing decoded, logged or composed; its CPU against the
 #                 bare loop's, side by side as for the program
 # Needs the Windows tree built (cmake --preset windows && cmake --build --preset windows).

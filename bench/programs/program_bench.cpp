@@ -969,8 +969,7 @@ int runFloor(const std::string& port, long rate, double seconds) {
     MSG message;
     while (GetMessage(&message, nullptr, 0, 0) > 0) {
         if (message.message == WM_CLOSE && message.hwnd == window) break;
-        // As the programs' loop: the activity key-down is dispatched untranslated.
-        if (!platform::isUserActivitySignal(message)) TranslateMessage(&message);
+        TranslateMessage(&message);
         DispatchMessage(&message);
     }
     WaitForSingleObject(thread, INFINITE);

@@ -103,16 +103,12 @@ inline BOOL resetEvent(HANDLE event) {
 // ---- the device's screen and input ----
 
 // Counts as user activity, so that the device stays awake and lit while the program shows
-// something new: a silent key-down of virtual key 1, without key-up (ce_input.h). The desktop
-// program leaves the PC's power settings to the user and sends nothing.
+// something new: a silent key-down of virtual key 1, without key-up, which holds no key or
+// button (ce_input.h). On Win32 it brings the message loop no key message to translate: under
+// Wine no message at all, at most a mouse move to where the pointer is. The desktop program
+// leaves the PC's power settings to the user and sends nothing.
 inline void signalUserActivity() {
     if constexpr (kPocketPc) ceKeybdEvent(VK_LBUTTON, 0, kCeKeyEventSilent, 0);
-}
-
-// The key-down that signalUserActivity makes, as the message loop receives it. It names no
-// key of a keyboard, so no accelerator and no character can come of it.
-inline bool isUserActivitySignal(const MSG& message) {
-    return message.message == WM_KEYDOWN && message.wParam == VK_LBUTTON;
 }
 
 // ---- dialogs ----

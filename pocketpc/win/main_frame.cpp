@@ -11,6 +11,7 @@
 #include "pocketpc/frame_layout.h"
 #include "shell/resource_ids.h"
 #include "shell/win/about_dialog.h"
+#include "shell/win/first_copy.h"
 #include "shell/win/message_loop.h"
 #include "shell/win/module_values.h"
 
@@ -18,6 +19,9 @@ namespace {
 
 // The class name and the title are loaded into buffers of this many UTF-16 units.
 constexpr int kNameCapacity = 256;
+
+// The claim a copy of this program takes before it makes its frame.
+constexpr TCHAR kFirstCopyName[] = TEXT("OrbiskPocketFirstCopy");
 
 // The frame asks for nothing but to be visible: no caption, no border, the default place.
 constexpr DWORD kFrameStyle = WS_VISIBLE;
@@ -42,9 +46,11 @@ bool MainFrame::initInstance(HINSTANCE instance, LPWSTR, int showCommand) {
     LoadString(instance, IDS_POCKET_CLASS_NAME, className, kNameCapacity);
     LoadString(instance, IDS_POCKET_TITLE, title, kNameCapacity);
 
-    if (HWND running = FindWindow(className, title)) {
+    const RunningCopy running = firstCopy.take(kFirstCopyName, className, title);
+    if (running.found) {
         // The lowest bit brings the copy's own dialogs forward with it.
-        ceSetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(running) | 1));
+        const ULONG_PTR frame = reinterpret_cast<ULONG_PTR>(running.frame);
+        if (frame) ceSetForegroundWindow(reinterpret_cast<HWND>(frame | 1));
         return false;
     }
 

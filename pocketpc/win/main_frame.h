@@ -8,6 +8,7 @@
 #include "display/win/status_panel.h"
 #include "pocketpc/win/tab_control.h"
 #include "setup/win/setup_panel.h"
+#include "shell/win/first_copy.h"
 #include "shell/win/window_base.h"
 
 class MainFrame : public WindowBase {
@@ -32,6 +33,9 @@ public:
     StatusPanel statusPanel;
 
 private:
+    // Held from before the window is made until after it is gone.
+    FirstCopyClaim firstCopy;
+
     LRESULT onCreate();
     void onDestroy();
     LRESULT onNotify(WPARAM controlId, const NMHDR* header);

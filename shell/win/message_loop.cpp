@@ -1,6 +1,5 @@
 #include "shell/win/message_loop.h"
 
-#include "celayer/win/platform.h"
 #include "engine/gps_engine.h"
 #include "shell/win/module_values.h"
 #include "shell/win/window_base.h"
@@ -17,14 +16,8 @@ int runMessageLoop(HWND frame, HACCEL accelerators, HWND onlyFor) {
         const BOOL got = GetMessage(&message, onlyFor, 0, 0);
         if (got == 0) return static_cast<int>(message.wParam);
         if (got < 0) return 0;
-        // On Pocket PC the status view signals user activity with every update, up to a
-        // hundred times a second while a fast receiver streams; translating the signal would
-        // only ask the window system twice about the keyboard's state (under Wine, two round
-        // trips to the server). It still goes to its window.
-        if (!platform::isUserActivitySignal(message)) {
-            if (TranslateAccelerator(frame ? frame : message.hwnd, accelerators, &message)) continue;
-            TranslateMessage(&message);
-        }
+        if (TranslateAccelerator(frame ? frame : message.hwnd, accelerators, &message)) continue;
+        TranslateMessage(&message);
         DispatchMessage(&message);
     }
 }

@@ -411,6 +411,45 @@ TEST_F(DesktopEndToEnd, ASecondCopyBringsTheFirstForwardAndEndsWithZero) {
     exitByMenu(first, s);
 }
 
+// Copies started at the same moment, none of which can find another's frame yet: one makes
+// its frame and is in front, the others end with exit code 0 and show nothing.
+TEST_F(DesktopEndToEnd, FiveCopiesStartedAtOnceLeaveOneFrame) {
+    constexpr int kCopies = 5;
+    Program copies[kCopies];
+    for (Program& copy : copies) ASSERT_TRUE(copy.startHeld(kExe));
+    for (Program& copy : copies) copy.release();
+
+    const auto stillRunning = [&] {
+        int n = 0;
+        for (const Program& copy : copies) n += copy.running() ? 1 : 0;
+        return n;
+    };
+    // Within seconds only the first may still run.
+    winui::pumpDroppingQuit([&] { return stillRunning() <= 1; }, 20000);
+    int frames = 0;
+    Program* first = nullptr;
+    for (Program& copy : copies) {
+        if (HWND frame = copy.topWindow("OrbiskClass")) {
+            ++frames;
+            if (IsWindowVisible(frame)) first = &copy;
+        }
+    }
+    std::printf("%d of %d copies started at once left a frame\n", frames, kCopies);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(stillRunning(), 1);
+    for (Program& copy : copies) {
+        if (&copy == first) continue;
+        DWORD code = 1234;
+        EXPECT_TRUE(copy.waitForExit(1000, &code));
+        EXPECT_EQ(code, 0u);
+    }
+    ASSERT_NE(first, nullptr);
+    Screen s;
+    s.frame = first->topWindow("OrbiskClass");
+    EXPECT_TRUE(winui::pumpDroppingQuit([&] { return GetForegroundWindow() == s.frame; }, 5000));
+    exitByMenu(*first, s);
+}
+
 TEST_F(DesktopEndToEnd, AltQuestionMarkAndAltSlashOpenTheAboutBox) {
     ASSERT_TRUE(SimControl::commandOk("port COM1 silent"));
     Program program;

@@ -5,6 +5,7 @@
 namespace driver {
 
 Program::~Program() {
+    release();
     if (!process) return;
     if (running()) {
         TerminateProcess(process, 99);
@@ -13,17 +14,31 @@ Program::~Program() {
     CloseHandle(process);
 }
 
-bool Program::start(const std::string& exe) {
+bool Program::start(const std::string& exe) { return start(exe, 0); }
+
+bool Program::startHeld(const std::string& exe) { return start(exe, CREATE_SUSPENDED); }
+
+void Program::release() {
+    if (!heldThread) return;
+    ResumeThread(heldThread);
+    CloseHandle(heldThread);
+    heldThread = nullptr;
+}
+
+bool Program::start(const std::string& exe, DWORD creationFlags) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION info = {};
     std::string commandLine = "\"" + exe + "\"";
-    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
+    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, creationFlags, nullptr,
+                        nullptr, &startup, &info))
         return false;
-    CloseHandle(info.hThread);
+    if (creationFlags & CREATE_SUSPENDED)
+        heldThread = info.hThread;
+    else
+        CloseHandle(info.hThread);
     process = info.hProcess;
     processId = info.dwProcessId;
     return true;

@@ -29,6 +29,10 @@ public:
 
     // Starts `exe` (a Windows path) with the show command SW_SHOWNORMAL.
     bool start(const std::string& exe);
+    // The same, with the program held before its first instruction until release(): copies
+    // started this way and then released one after another start at the same moment.
+    bool startHeld(const std::string& exe);
+    void release();
     bool running() const;
     // Waits for the process to end; false on time-out. `code` receives its exit code.
     bool waitForExit(DWORD timeoutMs, DWORD* code);
@@ -41,7 +45,9 @@ public:
                           DWORD timeoutMs = 20000) const;
 
 private:
+    bool start(const std::string& exe, DWORD creationFlags);
     HANDLE process = nullptr;
+    HANDLE heldThread = nullptr;
     DWORD processId = 0;
 };
 

@@ -114,9 +114,9 @@ TEST_F(MessageLoop, TheFrameGetsTheAcceleratorsCommandsWhereverTheKeyWent) {
     DestroyAcceleratorTable(table);
 }
 
-// The Pocket PC status view's keep-awake key-down (virtual key 1) still reaches its window,
-// and is the only thing that comes of it; a real key goes on being translated.
-TEST_F(MessageLoop, TheActivityKeyDownIsDispatchedAndAKeyStillBecomesACharacter) {
+// A key-down of virtual key 1, the left mouse button's, which names no key of a keyboard,
+// reaches its window and is the only thing that comes of it; a real key is translated.
+TEST_F(MessageLoop, TheLeftButtonsKeyDownIsDispatchedAndAKeyStillBecomesACharacter) {
     ACCEL keys[] = {{FVIRTKEY, VK_F5, 40001}};
     HACCEL table = CreateAcceleratorTable(keys, 1);
     ASSERT_NE(table, nullptr);

@@ -19,6 +19,7 @@
 #include "tests/display/win/gdi_pixels.h"
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/support/captures.h"
+#include "tests/support/win/input_watch.h"
 #include "tests/support/win/sim_control.h"
 #include "tests/support/win/win_ui.h"
 
@@ -75,43 +76,6 @@ Pixels composed(StatusRenderer& renderer) {
     renderer.present(surface.dc());
     return surface.read();
 }
-
-// Counts the key events injected into this desktop while it exists, per virtual key.
-class KeyWatch {
-public:
-    KeyWatch() {
-        current = this;
-        hook = SetWindowsHookEx(WH_KEYBOARD_LL, &KeyWatch::onKey, GetModuleHandle(nullptr), 0);
-        EXPECT_NE(hook, nullptr);
-    }
-    ~KeyWatch() {
-        if (hook) UnhookWindowsHookEx(hook);
-        current = nullptr;
-    }
-    KeyWatch(const KeyWatch&) = delete;
-    KeyWatch& operator=(const KeyWatch&) = delete;
-    int downs(int key) const { return keyDowns[key & 0xFF]; }
-    int ups(int key) const { return keyUps[key & 0xFF]; }
-
-private:
-    static LRESULT CALLBACK onKey(int code, WPARAM wParam, LPARAM lParam) {
-        if (code == HC_ACTION && current) {
-            const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-            if (event->flags & LLKHF_INJECTED) {
-                if (event->flags & LLKHF_UP)
-                    ++current->keyUps[event->vkCode & 0xFF];
-                else
-                    ++current->keyDowns[event->vkCode & 0xFF];
-            }
-        }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-    static KeyWatch* current;
-    HHOOK hook = nullptr;
-    int keyDowns[256] = {};
-    int keyUps[256] = {};
-};
-KeyWatch* KeyWatch::current = nullptr;
 
 class StatusPanelTest : public ::testing::Test {
 protected:
@@ -350,9 +314,10 @@ TEST_F(BedStatusPanelTest, AnUpdateRebindsAndInvalidatesWithoutErasing) {
     panel->renderer.setFix(nullptr);
     InvalidateRect(panel->window, nullptr, FALSE);
     UpdateWindow(panel->window);
-    // Pocket PC makes each update count as user activity with one key-down of virtual key 1
-    // and no key-up; the desktop injects nothing.
-    KeyWatch keys;
+    // Pocket PC makes each update count as user activity: one silent key-down of virtual key
+    // 1, which reaches Win32 as one mouse move by nothing and no key or button event; the
+    // desktop injects nothing.
+    winui::InputWatch input;
     SendMessage(panel->window, WM_GPS_UPDATE, 0, reinterpret_cast<LPARAM>(&theEngine->report));
 
     EXPECT_EQ(panel->renderer.portOpen, 1);
@@ -365,8 +330,9 @@ TEST_F(BedStatusPanelTest, AnUpdateRebindsAndInvalidatesWithoutErasing) {
 
     // The hook hears of the injected events as this thread serves its messages.
     pumpDroppingQuitFor(200);
-    EXPECT_EQ(keys.downs(VK_LBUTTON), kPocketPc ? 1 : 0);
-    EXPECT_EQ(keys.ups(VK_LBUTTON), 0);
+    EXPECT_EQ(input.activitySignals(), kPocketPc ? 1 : 0);
+    EXPECT_EQ(input.keyDowns(VK_LBUTTON), 0);
+    EXPECT_EQ(input.keyUps(VK_LBUTTON), 0);
 
     // Painted, the window shows the record; an update that brings nothing new asks for no
     // paint. (A record with its own time first: before the first RMC the view shows the

@@ -119,39 +119,6 @@ Pixels screenPixels(const RECT& rect) {
 
 Pixels clientPixels(HWND window) { return screenPixels(clientOnScreen(window)); }
 
-// ---- KeyRecorder ----
-
-namespace {
-KeyRecorder* activeRecorder = nullptr;
-}  // namespace
-
-KeyRecorder::KeyRecorder(DWORD virtualKey) : key(virtualKey) {
-    activeRecorder = this;
-    hook = SetWindowsHookExW(WH_KEYBOARD_LL, &KeyRecorder::procedure, GetModuleHandleW(nullptr), 0);
-}
-
-KeyRecorder::~KeyRecorder() {
-    if (hook) UnhookWindowsHookEx(hook);
-    activeRecorder = nullptr;
-}
-
-LRESULT CALLBACK KeyRecorder::procedure(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HC_ACTION && activeRecorder) {
-        const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-        KeyRecorder& r = *activeRecorder;
-        if (event->vkCode == r.key) {
-            if (event->flags & LLKHF_UP)
-                ++r.keyUps;
-            else
-                ++r.keyDowns;
-            if (!(event->flags & LLKHF_INJECTED)) ++r.uninjected;
-            if (event->scanCode != 0 || event->dwExtraInfo != 0) ++r.odd;
-        }
-        (void)wParam;
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 std::string sentence(const std::string& body, int damage) {
     unsigned sum = 0;
     for (char c : body) sum ^= static_cast<unsigned char>(c);

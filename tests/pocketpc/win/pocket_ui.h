@@ -43,30 +43,6 @@ Pixels screenPixels(const RECT& rect);
 // The pixels of a shown window's client area, as painted.
 Pixels clientPixels(HWND window);
 
-// Records the keyboard events that reach the system while it exists (a low-level hook), as
-// every program's input does. Only events of `virtualKey` are kept.
-class KeyRecorder {
-public:
-    explicit KeyRecorder(DWORD virtualKey);
-    ~KeyRecorder();
-    KeyRecorder(const KeyRecorder&) = delete;
-    KeyRecorder& operator=(const KeyRecorder&) = delete;
-
-    bool installed() const { return hook != nullptr; }
-    int downs() const { return keyDowns; }
-    int ups() const { return keyUps; }
-    int notInjected() const { return uninjected; }
-    // Scan code and extra information other than 0.
-    int unusual() const { return odd; }
-    void clear() { keyDowns = keyUps = uninjected = odd = 0; }
-
-private:
-    static LRESULT CALLBACK procedure(int code, WPARAM wParam, LPARAM lParam);
-    HHOOK hook = nullptr;
-    DWORD key;
-    int keyDowns = 0, keyUps = 0, uninjected = 0, odd = 0;
-};
-
 // An NMEA sentence with its checksum and line end; a nonzero `damage` alters the checksum.
 std::string sentence(const std::string& body, int damage = 0);
 

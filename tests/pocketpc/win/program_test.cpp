@@ -1,11 +1,12 @@
 // The real orbisk-pocket.exe end to end under Wine, on the test bed: the simulator on its COM
 // ports, taps and keys as real input, and the program looked at through its windows, its
-// sentence log, the screen and the key events it gives the system.
+// sentence log, the screen, and the input it gives the system as other windows see it.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "nmea/nmea_decoder.h"
 #include "tests/display/png_file.h"
 #include "tests/pocketpc/win/pocket_ui.h"
+#include "tests/support/win/input_watch.h"
 #include "tests/support/win/program_resources.h"
 #include "tests/support/win/sim_control.h"
 
@@ -30,18 +32,22 @@ constexpr int kScreenWidth = 240, kScreenHeight = 320, kNavigationBar = 26, kMen
 
 class Program {
 public:
-    Program() {
+    // A program `held` stays before its first instruction until release(): copies started
+    // held and then released one after another start at the same moment.
+    explicit Program(bool held = false) {
         std::wstring path;
         for (const char* p = ORBISK_POCKET_PROGRAM; *p; ++p)
             path.push_back(*p == '/' ? L'\\' : static_cast<wchar_t>(*p));
         std::wstring commandLine = L"\"" + path + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
-        started = CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &info) != FALSE;
-        if (started) CloseHandle(info.hThread);
+        started = CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                                 held ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &info) != FALSE;
+        if (started && !held) CloseHandle(info.hThread);
+        if (started && held) heldThread = info.hThread;
     }
     ~Program() {
+        release();
         if (!started) return;
         if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
             TerminateProcess(info.hProcess, 99);
@@ -49,6 +55,13 @@ public:
         }
         CloseHandle(info.hProcess);
     }
+    void release() {
+        if (!heldThread) return;
+        ResumeThread(heldThread);
+        CloseHandle(heldThread);
+        heldThread = nullptr;
+    }
+    bool running() const { return started && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
     DWORD id() const { return info.dwProcessId; }
     // The frame once it is shown with its pages, or null.
     HWND waitForFrame(DWORD timeoutMs = 30000) {
@@ -78,6 +91,7 @@ public:
 
 private:
     PROCESS_INFORMATION info = {};
+    HANDLE heldThread = nullptr;
 };
 
 // The program's windows.
@@ -264,23 +278,24 @@ TEST_F(PocketProgram, ScanOpenAndTheTabsDecideWhetherTheStatusPageListens) {
     ASSERT_TRUE(pumpCountingQuit([&] { return !IsWindow(scan); }, 5000));
     EXPECT_EQ(comboSelection(screen.control(kPortListId)), "COM3:");
 
-    KeyRecorder keys(VK_LBUTTON);
-    ASSERT_TRUE(keys.installed());
+    winui::InputWatch input;
+    ASSERT_TRUE(input.installed());
     tapCentre(screen.control(kOpenCloseId));
     ASSERT_TRUE(pumpCountingQuit([&] { return listLines(screen.log).size() >= 8; }, 15000));
     EXPECT_EQ(listLines(screen.log).front(), "GPS Open...");
     EXPECT_EQ(textOf(screen.control(kOpenCloseId)), "Close GPS");
     // The receiver talks, but the status page is not a listener: nothing counts as activity.
     pumpCountingQuitFor(2000);
-    EXPECT_EQ(keys.downs(), 0);
+    EXPECT_EQ(input.activitySignals(), 0);
 
     twin.tap(1);
     ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsStatus(); }, 5000));
-    // Each update: one silent key-down of virtual key 1, never a key-up.
-    EXPECT_TRUE(pumpCountingQuit([&] { return keys.downs() >= 4; }, 10000));
-    EXPECT_EQ(keys.ups(), 0);
-    EXPECT_EQ(keys.notInjected(), 0);
-    EXPECT_EQ(keys.unusual(), 0);
+    // Each update: one silent key-down of virtual key 1, which reaches Win32 as activity
+    // alone, a mouse move by nothing; never a key or button event.
+    EXPECT_TRUE(pumpCountingQuit([&] { return input.activitySignals() >= 4; }, 10000));
+    EXPECT_EQ(input.keyDowns(VK_LBUTTON), 0);
+    EXPECT_EQ(input.keyUps(VK_LBUTTON), 0);
+    EXPECT_EQ(input.unusual(), 0);
     // The page shows the receiver's data: the date drawn beside its caption, and the used
     // satellites' blue bars in the band.
     pumpCountingQuitFor(500);
@@ -293,10 +308,10 @@ TEST_F(PocketProgram, ScanOpenAndTheTabsDecideWhetherTheStatusPageListens) {
     twin.tap(0);
     ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsSetup(); }, 5000));
     pumpCountingQuitFor(500);
-    const int downsAfterSetup = keys.downs();
+    const int activityAfterSetup = input.activitySignals();
     const size_t logged = listLines(screen.log).size();
     pumpCountingQuitFor(2500);
-    EXPECT_EQ(keys.downs(), downsAfterSetup);
+    EXPECT_EQ(input.activitySignals(), activityAfterSetup);
     // The receiver stays open across the tabs.
     EXPECT_GT(listLines(screen.log).size(), logged);
     EXPECT_EQ(textOf(screen.control(kOpenCloseId)), "Close GPS");
@@ -321,8 +336,8 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
         [&] { return textOf(screen.control(kOpenCloseId)) == "Close GPS"; }, 10000));
     TwinTabs(screen.tabs).tap(1);
     ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsStatus(); }, 5000));
-    KeyRecorder keys(VK_LBUTTON);
-    ASSERT_TRUE(keys.installed());
+    winui::InputWatch input;
+    ASSERT_TRUE(input.installed());
 
     const std::string gsv = "GPGSV,1,1,03,05,45,090,40,12,30,200,35,24,10,300,20";
     const std::string rmc = "GPRMC,083000.00,A,2502.1234,N,12130.5678,E,10.0,90.0,211226,,,A";
@@ -338,26 +353,26 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
     ASSERT_TRUE(SimControl::feed("COM1", sentence(rmc)));
     pumpCountingQuitFor(1500);
     EXPECT_EQ(listLines(screen.log), opened);
-    EXPECT_EQ(keys.downs(), 0);
+    EXPECT_EQ(input.activitySignals(), 0);
 
     // Then a whole cycle: every decoded sentence is logged up to its checksum and makes one
-    // update, and each update one key-down.
+    // update, and each update one activity signal.
     std::vector<std::string> expected = opened;
     int updates = 0;
     for (const std::string& body : {gsv, rmc, gga, gsa}) {
         ASSERT_TRUE(SimControl::feed("COM1", sentence(body)));
         expected.push_back("$" + body);
         ++updates;
-        EXPECT_TRUE(pumpCountingQuit([&] { return keys.downs() >= updates; }, 5000)) << body;
+        EXPECT_TRUE(pumpCountingQuit([&] { return input.activitySignals() >= updates; }, 5000)) << body;
         EXPECT_TRUE(pumpCountingQuit(
             [&] { return listLines(screen.log).size() >= expected.size(); }, 5000));
     }
     ASSERT_TRUE(SimControl::feed("COM1", sentence(badGga, 3)));
     pumpCountingQuitFor(1500);
     EXPECT_EQ(listLines(screen.log), expected);
-    EXPECT_EQ(keys.downs(), 4);
-    EXPECT_EQ(keys.ups(), 0);
-    EXPECT_EQ(keys.notInjected(), 0);
+    EXPECT_EQ(input.activitySignals(), 4);
+    EXPECT_EQ(input.keyDowns(VK_LBUTTON), 0);
+    EXPECT_EQ(input.keyUps(VK_LBUTTON), 0);
 
     // The page shows exactly the fix of the decoded sentences, drawn here by the same
     // renderer: the bad GGA's altitude of 999 m would show.
@@ -400,12 +415,137 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
     EXPECT_TRUE(pumpCountingQuit(
         [&] { return listLines(screen.log).size() == expected.size() + 1; }, 5000));
     pumpCountingQuitFor(500);
-    EXPECT_EQ(keys.downs(), 4);
+    EXPECT_EQ(input.activitySignals(), 4);
 
     // Ctrl+Q with the focus on one of the page's controls.
     tapCentre(screen.log);
     pumpCountingQuitFor(300);
     pressKeys({VK_CONTROL, 'Q'});
+    EXPECT_EQ(program.waitForExit(), 0u);
+}
+
+// A window of this test, in another process than the program, that records the mouse moves
+// it receives: whether each one says the left button is held.
+class MoveWatcher {
+public:
+    MoveWatcher() {
+        static ATOM registered = [] {
+            WNDCLASSW c = {};
+            c.lpfnWndProc = &MoveWatcher::procedure;
+            c.hInstance = GetModuleHandleW(nullptr);
+            c.lpszClassName = L"PocketTestMoveWatcher";
+            return RegisterClassW(&c);
+        }();
+        (void)registered;
+        window = CreateWindowExW(0, L"PocketTestMoveWatcher", L"watcher", WS_POPUP, 400, 100, 200,
+                                 100, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        // Beside the program, which keeps the foreground for the taps that follow.
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+    }
+    ~MoveWatcher() { DestroyWindow(window); }
+    // Moves the pointer for real across the window, as a hand does, waits for the moves and
+    // brings the pointer back the same way.
+    void movePointerAcross() {
+        POINT was = {};
+        GetCursorPos(&was);
+        const RECT r = screenRect(window);
+        for (int x = r.left + 40; x <= r.left + 120; x += 40) {
+            const int seen = moves;
+            movePointerTo(x, r.top + 50);
+            pumpCountingQuit([&] { return moves > seen; }, 2000);
+        }
+        movePointerTo(was.x, was.y);
+    }
+    HWND window;
+    int moves = 0, movesWithLeftButton = 0;
+
+private:
+    static void movePointerTo(int x, int y) {
+        INPUT move = {};
+        move.type = INPUT_MOUSE;
+        move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        move.mi.dx = x * 65536 / GetSystemMetrics(SM_CXSCREEN);
+        move.mi.dy = y * 65536 / GetSystemMetrics(SM_CYSCREEN);
+        SendInput(1, &move, sizeof move);
+    }
+    static LRESULT CALLBACK procedure(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == WM_NCCREATE) {
+            const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lp);
+            SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<MoveWatcher*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+        if (self && m == WM_MOUSEMOVE) {
+            ++self->moves;
+            if (wp & MK_LBUTTON) ++self->movesWithLeftButton;
+        }
+        return DefWindowProcW(w, m, wp, lp);
+    }
+};
+
+// While the status page follows a receiver at its real pace, every other window on the desktop
+// (here this test's, in its own process) reads the left button up, in the button's state and
+// in its own mouse moves, and still sees the updates count as the user's activity.
+TEST_F(PocketProgram, WhileTheStatusPageStreamsOtherWindowsSeeActivityAndNoButtonHeld) {
+    ASSERT_TRUE(SimControl::commandOk(
+        "port COM1 scenario rate=4800 start=2026-12-21T08:00:00Z clock=2026-12-21T08:01:00Z"));
+    Program program;
+    ASSERT_TRUE(program.started);
+    HWND frame = program.waitForFrame();
+    ASSERT_NE(frame, nullptr);
+    Screen screen(frame);
+    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsSetup(); }, 5000));
+    pumpCountingQuitFor(300);
+    tapCentre(screen.control(kOpenCloseId));
+    ASSERT_TRUE(pumpCountingQuit(
+        [&] { return textOf(screen.control(kOpenCloseId)) == "Close GPS"; }, 10000));
+    TwinTabs(screen.tabs).tap(1);
+    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsStatus(); }, 5000));
+
+    // The watch ends before the taps that close the program: its hooks answer on this thread,
+    // which sleeps between a tap's press and release, and the program's activity signals would
+    // wait for them in the middle of the tap.
+    {
+        MoveWatcher watcher;
+        winui::InputWatch input;
+        ASSERT_TRUE(input.installed());
+        GetAsyncKeyState(VK_LBUTTON);  // forgets the taps above
+        // Two rounds of three updates (four come a second at 4800 bit/s), the button's state
+        // read throughout, each round followed by the pointer moved across the watcher.
+        SHORT buttonState = 0;
+        for (int round = 0; round < 2; ++round) {
+            const int before = input.activitySignals();
+            pumpCountingQuit(
+                [&] {
+                    buttonState |= GetAsyncKeyState(VK_LBUTTON);
+                    return input.activitySignals() >= before + 3;
+                },
+                5000);
+            watcher.movePointerAcross();
+        }
+        // Then no input from here: the program's next updates move the last input's time.
+        pumpCountingQuitFor(100);
+        const DWORD quietFrom = GetTickCount();
+        LASTINPUTINFO last = {sizeof last, 0};
+        const bool activitySeen = pumpCountingQuit(
+            [&] {
+                buttonState |= GetAsyncKeyState(VK_LBUTTON);
+                return GetLastInputInfo(&last) && static_cast<LONG>(last.dwTime - quietFrom) > 0;
+            },
+            5000);
+        std::printf("from another window while the status page streamed: "
+                    "GetAsyncKeyState(VK_LBUTTON) 0x%04X, %d of %d mouse moves with MK_LBUTTON, "
+                    "last input time %s by the updates; %d activity signals\n",
+                    static_cast<unsigned>(static_cast<unsigned short>(buttonState)),
+                    watcher.movesWithLeftButton, watcher.moves,
+                    activitySeen ? "moved" : "not moved", input.activitySignals());
+        EXPECT_EQ(buttonState, 0);
+        EXPECT_GE(watcher.moves, 2);
+        EXPECT_EQ(watcher.movesWithLeftButton, 0);
+        EXPECT_TRUE(activitySeen);
+        EXPECT_EQ(input.keyDowns(VK_LBUTTON) + input.keyUps(VK_LBUTTON), 0);
+    }
+
+    ASSERT_TRUE(chooseFromTools(program, 2));
     EXPECT_EQ(program.waitForExit(), 0u);
 }
 
@@ -472,6 +612,46 @@ TEST_F(PocketProgram, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
 
     ASSERT_TRUE(chooseFromTools(first, 2));
     EXPECT_EQ(first.waitForExit(), 0u);
+}
+
+// Copies started at the same moment, none of which can find another's frame yet: one makes
+// its frame and is in front, the others end with exit code 0 and show nothing.
+TEST_F(PocketProgram, FiveCopiesStartedAtOnceLeaveOneFrame) {
+    constexpr int kCopies = 5;
+    std::vector<std::unique_ptr<Program>> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        copies.push_back(std::make_unique<Program>(true));
+        ASSERT_TRUE(copies.back()->started);
+    }
+    for (auto& copy : copies) copy->release();
+
+    const auto stillRunning = [&] {
+        int n = 0;
+        for (const auto& copy : copies) n += copy->running() ? 1 : 0;
+        return n;
+    };
+    // Within seconds only the first may still run.
+    pumpCountingQuit([&] { return stillRunning() <= 1; }, 20000);
+    int frames = 0;
+    Program* first = nullptr;
+    for (auto& copy : copies) {
+        const size_t shown = topLevelWindows(copy->id(), "OrbiskClass", "Orbisk").size();
+        frames += static_cast<int>(shown);
+        if (shown) first = copy.get();
+    }
+    std::printf("%d of %d copies started at once left a frame\n", frames, kCopies);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(stillRunning(), 1);
+    for (auto& copy : copies) {
+        if (copy.get() == first) continue;
+        EXPECT_EQ(copy->waitForExit(1000), 0u);
+    }
+    ASSERT_NE(first, nullptr);
+    HWND frame = first->waitForFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(pumpCountingQuit([&] { return GetForegroundWindow() == frame; }, 5000));
+    ASSERT_TRUE(chooseFromTools(*first, 2));
+    EXPECT_EQ(first->waitForExit(), 0u);
 }
 
 namespace {

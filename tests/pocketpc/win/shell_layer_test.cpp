@@ -1,6 +1,6 @@
 // The Pocket PC shell layer under Wine with real windows: the menu bar made from a
-// description, settings changes, key events, the device's screen for top-level windows and
-// the foreground idiom.
+// description, settings changes, key events and the activity they stand for, the device's
+// screen for top-level windows and the foreground idiom.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -17,6 +17,7 @@
 #include "celayer/win/ce_shell_settings.h"
 #include "shell/resource_ids.h"
 #include "tests/pocketpc/win/pocket_ui.h"
+#include "tests/support/win/input_watch.h"
 
 using namespace pocketui;
 using winui::pumpCountingQuit;
@@ -269,30 +270,56 @@ TEST(CeKeyEvents, TheSilentFlagIsDroppedAndTheSharedOnesKept) {
     EXPECT_NE(ceToWin32KeyEventFlags(kCeKeyEventSilent) & KEYEVENTF_UNICODE, static_cast<DWORD>(KEYEVENTF_UNICODE));
 }
 
-TEST(CeKeyEvents, ASilentKeyDownReachesTheSystemAsTheKeyItselfWithoutAKeyUp) {
+// Virtual key 1 names the left mouse button, no key: on the device a key event of it only
+// counts as the user's activity. On Win32 it must not leave that button held for every window
+// on the desktop, nor any key; what reaches the system is a mouse move by nothing, which Win32
+// counts as input. A key's own event reaches the system as that key, silently.
+TEST(CeKeyEvents, TheLeftButtonsKeyIsActivityAloneAndAKeyIsTheKeyItself) {
     Owner owner;
     SetForegroundWindow(owner.window);
-    KeyRecorder keys(VK_LBUTTON);
-    ASSERT_TRUE(keys.installed());
-    // From another thread, as the hook's own thread would be called back while it injects.
-    // Wine passes over a low-level hook that has not answered within two seconds, and a loaded
-    // machine can keep this thread from answering that long: the key still went to the
-    // system, only unrecorded. So a key-down the hook did not see is injected once or twice
-    // more; what each one that is seen looks like stays checked below.
-    for (int attempt = 0; attempt < 3 && keys.downs() == 0; ++attempt) {
-        std::thread([] { ceKeybdEvent(VK_LBUTTON, 0, kCeKeyEventSilent, 0); }).detach();
-        pumpCountingQuit([&] { return keys.downs() >= 1; }, 3000);
+    winui::InputWatch input;
+    ASSERT_TRUE(input.installed());
+    struct Case {
+        const char* what;
+        BYTE key;
+        DWORD ceFlags;
+        int activitySignals, keyDowns, keyUps;
+    };
+    const Case cases[] = {
+        {"the silent key-down of virtual key 1", VK_LBUTTON, kCeKeyEventSilent, 1, 0, 0},
+        {"its key-up", VK_LBUTTON, kCeKeyEventSilent | kCeKeyEventKeyUp, 1, 0, 0},
+        {"a silent key-down of F24", VK_F24, kCeKeyEventSilent, 0, 1, 0},
+        {"its key-up", VK_F24, kCeKeyEventSilent | kCeKeyEventKeyUp, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        input.clear();
+        Sleep(20);
+        const DWORD sent = GetTickCount();
+        const auto seen = [&] {
+            return input.activitySignals() + input.keyDowns(c.key) + input.keyUps(c.key);
+        };
+        // From another thread, as the hook's own thread would be called back while it injects.
+        // Wine passes over a low-level hook that has not answered within two seconds, and a
+        // loaded machine can keep this thread from answering that long: the event still went to
+        // the system, only unrecorded. So an event the hook did not see is injected once or
+        // twice more; what each one that is seen looks like stays checked below.
+        for (int attempt = 0; attempt < 3 && seen() == 0; ++attempt) {
+            const BYTE key = c.key;
+            const DWORD flags = c.ceFlags;
+            std::thread([key, flags] { ceKeybdEvent(key, 0, flags, 0); }).detach();
+            pumpCountingQuit([&] { return seen() >= 1; }, 3000);
+        }
+        pumpCountingQuitFor(200);
+        EXPECT_EQ(input.activitySignals(), c.activitySignals) << c.what;
+        EXPECT_EQ(input.keyDowns(c.key), c.keyDowns) << c.what;
+        EXPECT_EQ(input.keyUps(c.key), c.keyUps) << c.what;
+        EXPECT_EQ(input.unusual(), 0) << c.what;
+        // No window reads the left button held, and the event counted as input.
+        EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0) << c.what;
+        LASTINPUTINFO last = {sizeof last, 0};
+        ASSERT_TRUE(GetLastInputInfo(&last));
+        EXPECT_GE(static_cast<LONG>(last.dwTime - sent), 0) << c.what;
     }
-    pumpCountingQuitFor(200);
-    EXPECT_EQ(keys.downs(), 1);
-    EXPECT_EQ(keys.ups(), 0);
-    EXPECT_EQ(keys.notInjected(), 0);
-    EXPECT_EQ(keys.unusual(), 0);
-    // The same key let go, silently: one key-up.
-    std::thread([] { ceKeybdEvent(VK_LBUTTON, 0, kCeKeyEventSilent | kCeKeyEventKeyUp, 0); }).detach();
-    pumpCountingQuit([&] { return keys.ups() >= 1; }, 3000);
-    EXPECT_EQ(keys.downs(), 1);
-    EXPECT_EQ(keys.ups(), 1);
 }
 
 TEST(CeScreen, ATopLevelWindowGetsTheScreenBelowTheNavigationBarAndStaysPlain) {
