@@ -10,6 +10,10 @@
 #   testbed.sh env <build-dir> [bed]                      bring bed 0 (or that bed) up, print the
 #                                                         exports for a shell (the prefix of the
 #                                                         look ORBISK_BED_LOOK names, or desktop)
+#   testbed.sh devices <build-dir> <device>...           bed 0's prefix (of the look ORBISK_BED_LOOK
+#                                                         names) with COM1.. on these serial devices
+#                                                         and the rest failing to open, and its
+#                                                         display, no simulator; prints the exports
 #   testbed.sh stop <build-dir>                           stop every bed's simulator, X server and
 #                                                         wineserver
 #   testbed.sh ctl <build-dir> [--bed N] [--timeout MS] COMMAND...
@@ -163,18 +167,42 @@ ensure_prefix() {
         fi
     fi
     ensure_fonts
-    local stamp=$prefix/.orbisk-ports
+    local stamp=$prefix/.orbisk-ports n targets=()
     [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$bed" ] && return 0
-    local reg=$bed/ports.reg n
+    for ((n = 1; n <= ports; n++)); do targets+=("$bed/ports/com$n"); done
+    write_port_map "$bed" "${targets[@]}"
+}
+
+# COM1, COM2, ... to the paths given, in order; Wine reads the map when wineserver starts, so
+# the server is restarted after writing it. `name` goes to the prefix's stamp: a map is
+# written again only when another is asked for.
+write_port_map() {  # name path...
+    local name=$1 reg=$bed/ports.reg n=0 target
+    shift
     {
         printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
-        for ((n = 1; n <= ports; n++)); do printf '"COM%d"="%s/ports/com%d"\r\n' "$n" "$bed" "$n"; done
+        for target in "$@"; do
+            n=$((n + 1))
+            printf '"COM%d"="%s"\r\n' "$n" "$target"
+        done
     } >"$reg"
     DISPLAY= wine reg import "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 </dev/null ||
         die "cannot import the port map into $prefix"
     wineserver -k || true
     wineserver -w
-    echo "$bed" >"$stamp"
+    echo "$name" >"$prefix/.orbisk-ports"
+}
+
+# Bed 0's prefix with COM1.. on the machine's own serial devices and the rest of COM1..COM11 on
+# an empty folder (a port that fails to open), for a receiver on the user's desk: no simulator.
+# Its stamp names the devices, so the bed's own map comes back at the next bring-up.
+map_devices() {  # device...
+    local targets=("$@") n none=$bed/no-receiver.d
+    mkdir -p "$none"
+    for ((n = $# + 1; n <= ports; n++)); do targets+=("$none"); done
+    local name="devices: $*"
+    [ -f "$prefix/.orbisk-ports" ] && [ "$(cat "$prefix/.orbisk-ports")" = "$name" ] && return 0
+    write_port_map "$name" "${targets[@]}"
 }
 
 ensure_display() {
@@ -188,6 +216,8 @@ ensure_display() {
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
         setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$bed/xvfb.log" 2>&1 </dev/null 9>&- &
         pid=$!
+        # Written at once: a bed stopped while its server starts (Ctrl-C in the demo) stops it.
+        echo "$pid" >"$bed/xvfb.pid"
         local i
         for ((i = 0; i < 100; i++)); do
             [ -S "/tmp/.X11-unix/X$n" ] && break
@@ -195,11 +225,11 @@ ensure_display() {
             sleep 0.05
         done
         if alive "$pid" && [ -S "/tmp/.X11-unix/X$n" ]; then
-            echo "$pid" >"$bed/xvfb.pid"
             echo "$n" >"$bed/display"
             return 0
         fi
         kill "$pid" 2>/dev/null || true  # someone else took this number meanwhile
+        rm -f "$bed/xvfb.pid"
     done
     die "no free X display in $range"
 }
@@ -308,6 +338,21 @@ case $command in
         printf 'export WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q DISPLAY=%q ORBISK_BED=%q\n' \
             "$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$DISPLAY" "$ORBISK_BED"
         ;;
+    devices)
+        [ $# -ge 2 ] || die "usage: testbed.sh devices <build-dir> <device>..."
+        setup_paths "$1" 0 "${ORBISK_BED_LOOK:-desktop}"
+        shift
+        [ $# -le $ports ] || die "at most $ports devices"
+        exec 9>"$build/bed.lock"
+        flock 9
+        ensure_prefix
+        map_devices "$@"
+        ensure_display
+        flock -u 9
+        exec 9>&-
+        printf 'export WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q DISPLAY=%q\n' \
+            "$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES" ":$(cat "$bed/display")"
+        ;;
     ctl)
         [ $# -ge 2 ] || die "usage: testbed.sh ctl <build-dir> [--bed N] [--timeout MS] COMMAND..."
         build=$(cd "$1" && pwd) || exit 3
@@ -341,6 +386,6 @@ case $command in
         done
         ;;
     *)
-        die "usage: testbed.sh run|up|env|ctl|stop ..."
+        die "usage: testbed.sh run|up|env|devices|ctl|stop ..."
         ;;
 esac
