@@ -124,7 +124,7 @@ ensure_fonts() {
 # settings, fonts, the users' folders) as files of its own.
 copy_first_prefix() {
     local first=$build/wineprefix copy=$prefix.tmp
-    prefix_made "$first" || (setup_paths "$build" 0 desktop && ensure_prefix)
+    prefix_made "$first" || (setup_paths "$build" 0 desktop && ensure_prefix && ensure_bed_ports)
     rm -rf "$copy"
     cp -al "$first" "$copy"
     find "$copy" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' -o -iname '*.drv' \
@@ -156,8 +156,7 @@ make_first_prefix() {
     die "wineboot did not make a whole prefix in $prefix"
 }
 
-# The prefix, made once; then the port map, written once per bed path. Wine reads the map when
-# wineserver starts, so the server is restarted after writing it.
+# The prefix, made once, with the fonts of its look.
 ensure_prefix() {
     if ! prefix_made "$prefix"; then
         if [ "$bed_number" = 0 ] && [ "$look" = desktop ]; then
@@ -167,6 +166,10 @@ ensure_prefix() {
         fi
     fi
     ensure_fonts
+}
+
+# The bed's own map: COM1..COM11 on the simulator's ports.
+ensure_bed_ports() {
     local stamp=$prefix/.orbisk-ports n targets=()
     [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$bed" ] && return 0
     for ((n = 1; n <= ports; n++)); do targets+=("$bed/ports/com$n"); done
@@ -288,6 +291,7 @@ bring_up() {
     exec 9>"$build/bed.lock"
     flock 9
     ensure_prefix
+    ensure_bed_ports
     ensure_display
     ensure_simulator
     flock -u 9
