@@ -11,6 +11,8 @@ packages=(
   # What Wine only recommends but a user sees: its own fonts (Tahoma, Marlett for the caption
   # buttons, System, MS Sans Serif) and the metric-compatible Arial, Times and Courier.
   fonts-wine fonts-liberation
+  # What tools/wine-fonts.py makes the device's faces with, for the test beds and the demo.
+  python3-fonttools ttfautohint
 )
 
 missing=()

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The Windows test beds of one build tree. A bed is a Wine prefix with COM1..COM11 mapped to
-# the simulator's ports, an X display, and the receiver simulator itself.
+# The Windows test beds of one build tree. A bed is an X display and the receiver simulator,
+# with a Wine prefix for each program's device ("look") whose COM1..COM11 are the simulator's
+# ports.
 #
 #   testbed.sh run <prefix-dir> <program.exe> [args...]   bring the bed up, run the program under
 #                                                         Wine, return its exit code (its stderr
 #                                                         follows once it has ended)
 #   testbed.sh up <build-dir> [beds]                      bring bed 0 (and beds 1 to `beds`) up
 #   testbed.sh env <build-dir> [bed]                      bring bed 0 (or that bed) up, print the
-#                                                         exports for a shell
+#                                                         exports for a shell (the prefix of the
+#                                                         look ORBISK_BED_LOOK names, or desktop)
+#   testbed.sh devices <build-dir> <device>...           bed 0's prefix (of the look ORBISK_BED_LOOK
+#                                                         names) with COM1.. on these serial devices
+#                                                         and the rest failing to open, and its
+#                                                         display, no simulator; prints the exports
 #   testbed.sh stop <build-dir>                           stop every bed's simulator, X server and
 #                                                         wineserver
 #   testbed.sh ctl <build-dir> [--bed N] [--timeout MS] COMMAND...
@@ -21,8 +27,14 @@
 # test (ORBISK_BED_TEST=1) also holds its bed's lock while it runs, so two never share a bed
 # even when ctest runs without the resource file.
 #
-# Layout (tools/gpssim/README.md has the details): bed 0 is <build>/wineprefix and <build>/bed/,
-# bed N <build>/wineprefix-N and <build>/bed-N/; a bed folder has ports/, rx/, control/, and
+# Looks: the fonts of each program's device (tools/wine-fonts.py), which Wine can only be given
+# per prefix. A program runs in the desktop look unless ORBISK_BED_LOOK says "pocket" or, for
+# `run`, the last of "desktop" and "pocket" in its file name is "pocket" (orbisk-pocket.exe,
+# status-renderer-tests-pocket.exe, pocket-frame-tests.exe; not pocket-rules-tests-desktop.exe).
+#
+# Layout (tools/gpssim/README.md has the details): bed 0 is <build>/wineprefix (the desktop
+# look), <build>/wineprefix-pocket and <build>/bed/, bed N <build>/wineprefix-N,
+# <build>/wineprefix-N-pocket and <build>/bed-N/; a bed folder has ports/, rx/, control/, and
 # the pid files gpssim.pid and xvfb.pid, the display number in display.
 # ORBISK_DISPLAYS="first-last" chooses the range searched for a free X display (default 20-99).
 # ORBISK_GPSSIM names the simulator program when it is not in the build tree.
@@ -36,15 +48,18 @@ die() { echo "testbed: $*" >&2; exit 1; }
 alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
 pid_of() { [ -f "$1" ] && cat "$1" 2>/dev/null || true; }
 
-# setup_paths <build-dir> [bed number]
+# setup_paths <build-dir> [bed number] [look]
 setup_paths() {
     build=$(cd "$1" && pwd)
     bed_number=${2:-0}
+    look=${3:-desktop}
+    case $look in desktop | pocket) ;; *) die "no look \"$look\" (desktop or pocket)" ;; esac
     if [ "$bed_number" = 0 ]; then
         prefix=$build/wineprefix bed=$build/bed
     else
         prefix=$build/wineprefix-$bed_number bed=$build/bed-$bed_number
     fi
+    [ "$look" = desktop ] || prefix=$prefix-$look
     mkdir -p "$bed"
     export WINEPREFIX=$prefix
     export WINEDEBUG=${WINEDEBUG:--all}
@@ -63,23 +78,53 @@ find_simulator() {
 # the System and MS Sans Serif bitmap fonts). Debian's 32-bit Wine does not find them where
 # the package puts them, so every prefix gets a copy in its own Fonts folder, where Wine looks
 # at every start; without them it draws with whatever fontconfig offers (caption buttons read
-# "0", "1", "r"). A prefix made before the fonts were installed gets them at its next use.
+# "0", "1", "r"). Then the faces of the look's device (tools/wine-fonts.py, made once per build
+# tree): a narrow Big5 face for the desktop program's view; for the Pocket PC program Tahoma as
+# the system font, without Wine's raster System face, which Wine would otherwise prefer for
+# the stock font's 16-pixel bold request. A prefix whose fonts are older than their sources, or
+# of the other look (a copy of bed 0's), gets them again at its next use.
 wine_fonts=${ORBISK_WINE_FONTS:-/usr/share/wine/fonts}
+font_maker=$here/wine-fonts.py
+python_for_fonts() {
+    local p
+    for p in /usr/bin/python3 python3; do
+        command -v "$p" >/dev/null 2>&1 && "$p" -c 'import fontTools' 2>/dev/null && { echo "$p"; return 0; }
+    done
+    return 1
+}
+look_faces() {  # the look's own faces, made once per build tree; prints their folder
+    local faces=$build/bed-fonts/$look python
+    if [ ! -f "$faces/.made" ] || [ "$font_maker" -nt "$faces/.made" ]; then
+        python=$(python_for_fonts) ||
+            die "making the $look look's fonts needs Python's fontTools (python3-fonttools; tools/install-deps.sh)"
+        rm -rf "$faces"
+        "$python" "$font_maker" --tahoma "$wine_fonts/tahoma.ttf" "$look" "$faces" >&2 ||
+            die "tools/wine-fonts.py could not make the $look look's fonts"
+        touch "$faces/.made"
+    fi
+    echo "$faces"
+}
 ensure_fonts() {
-    local fonts=$prefix/drive_c/windows/Fonts
+    local fonts=$prefix/drive_c/windows/Fonts faces
     [ -f "$wine_fonts/tahoma.ttf" ] || return 0
-    [ -f "$fonts/tahoma.ttf" ] && [ ! "$wine_fonts" -nt "$fonts/.orbisk-fonts" ] && return 0
+    faces=$(look_faces)
+    if [ -f "$fonts/.orbisk-fonts" ] && [ "$(cat "$fonts/.orbisk-fonts")" = "$look" ] &&
+        [ ! "$wine_fonts" -nt "$fonts/.orbisk-fonts" ] && [ ! "$faces/.made" -nt "$fonts/.orbisk-fonts" ]; then
+        return 0
+    fi
     mkdir -p "$fonts"
-    cp "$wine_fonts"/* "$fonts"/
-    touch "$fonts/.orbisk-fonts"
+    rm -f "$fonts"/orbisk-*.ttf
+    cp "$wine_fonts"/* "$faces"/*.ttf "$fonts"/
+    [ "$look" = pocket ] && rm -f "$fonts/vgasys.fon"
+    echo "$look" >"$fonts/.orbisk-fonts"
 }
 
-# A further bed's prefix is a copy of bed 0's (made first if need be): its programs and DLLs,
+# Every other prefix is a copy of bed 0's desktop one (made first if need be): its programs and DLLs,
 # most of its 1.3 GB, as hard links, since Wine only reads them; everything else (registry,
 # settings, fonts, the users' folders) as files of its own.
 copy_first_prefix() {
     local first=$build/wineprefix copy=$prefix.tmp
-    prefix_made "$first" || (setup_paths "$build" 0 && ensure_prefix)
+    prefix_made "$first" || (setup_paths "$build" 0 desktop && ensure_prefix && ensure_bed_ports)
     rm -rf "$copy"
     cp -al "$first" "$copy"
     find "$copy" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' -o -iname '*.drv' \
@@ -111,29 +156,56 @@ make_first_prefix() {
     die "wineboot did not make a whole prefix in $prefix"
 }
 
-# The prefix, made once; then the port map, written once per bed path. Wine reads the map when
-# wineserver starts, so the server is restarted after writing it.
+# The prefix, made once, with the fonts of its look.
 ensure_prefix() {
     if ! prefix_made "$prefix"; then
-        if [ "$bed_number" = 0 ]; then
+        if [ "$bed_number" = 0 ] && [ "$look" = desktop ]; then
             make_first_prefix
         else
             copy_first_prefix
         fi
     fi
     ensure_fonts
-    local stamp=$prefix/.orbisk-ports
+}
+
+# The bed's own map: COM1..COM11 on the simulator's ports.
+ensure_bed_ports() {
+    local stamp=$prefix/.orbisk-ports n targets=()
     [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$bed" ] && return 0
-    local reg=$bed/ports.reg n
+    for ((n = 1; n <= ports; n++)); do targets+=("$bed/ports/com$n"); done
+    write_port_map "$bed" "${targets[@]}"
+}
+
+# COM1, COM2, ... to the paths given, in order; Wine reads the map when wineserver starts, so
+# the server is restarted after writing it. `name` goes to the prefix's stamp: a map is
+# written again only when another is asked for.
+write_port_map() {  # name path...
+    local name=$1 reg=$bed/ports.reg n=0 target
+    shift
     {
         printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
-        for ((n = 1; n <= ports; n++)); do printf '"COM%d"="%s/ports/com%d"\r\n' "$n" "$bed" "$n"; done
+        for target in "$@"; do
+            n=$((n + 1))
+            printf '"COM%d"="%s"\r\n' "$n" "$target"
+        done
     } >"$reg"
     DISPLAY= wine reg import "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1 </dev/null ||
         die "cannot import the port map into $prefix"
     wineserver -k || true
     wineserver -w
-    echo "$bed" >"$stamp"
+    echo "$name" >"$prefix/.orbisk-ports"
+}
+
+# Bed 0's prefix with COM1.. on the machine's own serial devices and the rest of COM1..COM11 on
+# an empty folder (a port that fails to open), for a receiver on the user's desk: no simulator.
+# Its stamp names the devices, so the bed's own map comes back at the next bring-up.
+map_devices() {  # device...
+    local targets=("$@") n none=$bed/no-receiver.d
+    mkdir -p "$none"
+    for ((n = $# + 1; n <= ports; n++)); do targets+=("$none"); done
+    local name="devices: $*"
+    [ -f "$prefix/.orbisk-ports" ] && [ "$(cat "$prefix/.orbisk-ports")" = "$name" ] && return 0
+    write_port_map "$name" "${targets[@]}"
 }
 
 ensure_display() {
@@ -147,6 +219,8 @@ ensure_display() {
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
         setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$bed/xvfb.log" 2>&1 </dev/null 9>&- &
         pid=$!
+        # Written at once: a bed stopped while its server starts (Ctrl-C in the demo) stops it.
+        echo "$pid" >"$bed/xvfb.pid"
         local i
         for ((i = 0; i < 100; i++)); do
             [ -S "/tmp/.X11-unix/X$n" ] && break
@@ -154,11 +228,11 @@ ensure_display() {
             sleep 0.05
         done
         if alive "$pid" && [ -S "/tmp/.X11-unix/X$n" ]; then
-            echo "$pid" >"$bed/xvfb.pid"
             echo "$n" >"$bed/display"
             return 0
         fi
         kill "$pid" 2>/dev/null || true  # someone else took this number meanwhile
+        rm -f "$bed/xvfb.pid"
     done
     die "no free X display in $range"
 }
@@ -203,10 +277,21 @@ assigned_bed() {
     fi
 }
 
+# The look a program runs in: ORBISK_BED_LOOK, or the last of "desktop" and "pocket" in its
+# file name, or the desktop's.
+program_look() {
+    local name=${1##*[/\\]} rest
+    [ -n "${ORBISK_BED_LOOK:-}" ] && { echo "$ORBISK_BED_LOOK"; return; }
+    rest=${name##*pocket}
+    [ "$rest" != "$name" ] && [[ $rest != *desktop* ]] && { echo pocket; return; }
+    echo desktop
+}
+
 bring_up() {
     exec 9>"$build/bed.lock"
     flock 9
     ensure_prefix
+    ensure_bed_ports
     ensure_display
     ensure_simulator
     flock -u 9
@@ -223,7 +308,7 @@ case $command in
         prefix_arg=$1
         shift
         mkdir -p "$prefix_arg"
-        setup_paths "$(dirname "$prefix_arg")" "$(assigned_bed)"
+        setup_paths "$(dirname "$prefix_arg")" "$(assigned_bed)" "$(program_look "$1")"
         bring_up
         if [ -n "${ORBISK_BED_TEST:-}" ]; then
             exec 8>"$bed.tests.lock"
@@ -246,14 +331,31 @@ case $command in
         ;;
     up)
         [ $# -ge 1 ] && [ $# -le 2 ] || die "usage: testbed.sh up <build-dir> [beds]"
-        for ((n = 0; n <= ${2:-0}; n++)); do (setup_paths "$1" "$n" && bring_up); done
+        for ((n = 0; n <= ${2:-0}; n++)); do
+            for look in desktop pocket; do (setup_paths "$1" "$n" "$look" && bring_up); done
+        done
         ;;
     env)
         [ $# -ge 1 ] && [ $# -le 2 ] || die "usage: testbed.sh env <build-dir> [bed]"
-        setup_paths "$1" "${2:-0}"
+        setup_paths "$1" "${2:-0}" "${ORBISK_BED_LOOK:-desktop}"
         bring_up
         printf 'export WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q DISPLAY=%q ORBISK_BED=%q\n' \
             "$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES" "$DISPLAY" "$ORBISK_BED"
+        ;;
+    devices)
+        [ $# -ge 2 ] || die "usage: testbed.sh devices <build-dir> <device>..."
+        setup_paths "$1" 0 "${ORBISK_BED_LOOK:-desktop}"
+        shift
+        [ $# -le $ports ] || die "at most $ports devices"
+        exec 9>"$build/bed.lock"
+        flock 9
+        ensure_prefix
+        map_devices "$@"
+        ensure_display
+        flock -u 9
+        exec 9>&-
+        printf 'export WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q DISPLAY=%q\n' \
+            "$WINEPREFIX" "$WINEDEBUG" "$WINEDLLOVERRIDES" ":$(cat "$bed/display")"
         ;;
     ctl)
         [ $# -ge 2 ] || die "usage: testbed.sh ctl <build-dir> [--bed N] [--timeout MS] COMMAND..."
@@ -280,11 +382,14 @@ case $command in
                 pid=$(pid_of "$bed/xvfb.pid")
                 alive "$pid" && kill "$pid" 2>/dev/null || true
                 rm -f "$bed/xvfb.pid" "$bed/display"
-                [ -d "$prefix" ] && { wineserver -k 2>/dev/null || true; }
+                for look in desktop pocket; do
+                    setup_paths "$1" "${number#-}" "$look"
+                    [ -d "$prefix" ] && { wineserver -k 2>/dev/null || true; }
+                done
             )
         done
         ;;
     *)
-        die "usage: testbed.sh run|up|env|ctl|stop ..."
+        die "usage: testbed.sh run|up|env|devices|ctl|stop ..."
         ;;
 esac

@@ -5,9 +5,11 @@
 #include "celayer/win/pocket_look.h"
 #include "shell/win/gdi_text.h"
 
+// The version and the build come from the build (the top CMakeLists.txt), which names the
+// release after them too.
 const AboutLine kAboutLines[kAboutLineCount] = {
-    {TEXT("Orbisk V1.5 "), {60, 10, 240, 35}},
-    {TEXT("(Build 0829)"), {60, 35, 240, 55}},
+    {TEXT("Orbisk V" ORBISK_VERSION_TEXT " "), {60, 10, 240, 35}},
+    {TEXT("(Build " ORBISK_BUILD_TEXT ")"), {60, 35, 240, 55}},
     // Two empty lines keep their places: one near the foot of the desktop box, one above
     // the copyright.
     {TEXT(""), {20, 225, 100, 240}},

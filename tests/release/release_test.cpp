@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 #include "tests/pocketpc/win/pocket_ui.h"
@@ -73,12 +74,24 @@ private:
     PROCESS_INFORMATION info = {};
 };
 
-TEST(ReleaseZip, HoldsBothProgramsBesideTheReadmeAndTheLicence) {
-    for (const wchar_t* name : {L"orbisk-desktop.exe", L"orbisk-pocket.exe", L"README.md", L"LICENSE"}) {
-        const std::wstring path = releaseDir() + L"\\" + name;
-        EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES)
-            << std::string(path.begin(), path.end());
-    }
+bool inRelease(const wchar_t* name) {
+    const std::wstring path = releaseDir() + L"\\" + name;
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST(ReleaseZip, HoldsBothProgramsTheUsersTextTheLicenceAndTheFontMaker) {
+    for (const wchar_t* name : {L"orbisk-desktop.exe", L"orbisk-pocket.exe", L"README.txt", L"LICENSE", L"wine-fonts.py"})
+        EXPECT_TRUE(inRelease(name)) << std::string(name, name + wcslen(name));
+    // The users' text, not the developers' README.
+    EXPECT_FALSE(inRelease(L"README.md"));
+}
+
+// Named after the program's own version, which its About box shows as "Orbisk V1.5 " and
+// "(Build 0829)".
+TEST(ReleaseZip, IsNamedAfterTheProgramsVersionAndBuild) {
+    const char* zip = std::getenv("ORBISK_RELEASE_ZIP");
+    ASSERT_NE(zip, nullptr);
+    EXPECT_STREQ(zip, "orbisk-1.5-build0829-win32.zip");
 }
 
 TEST(ReleaseZip, DesktopProgramShowsItsWindowAndEndsThroughFileExit) {

@@ -16,6 +16,7 @@ mkdir -p "$work/unpacked"
 
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 export ORBISK_RELEASE_DIR="Z:${work//\//\\}\\unpacked"
+export ORBISK_RELEASE_ZIP=${zip##*/}
 # Wine hands the stderr of a session's first program to the session's own processes, which
 # outlive it; the log keeps them off ours (CTest would wait for them).
 log=$work/wine.log
