@@ -614,6 +614,7 @@ TEST_F(DesktopEndToEnd, TheViewFollowsRealReceiversOutsideTheGrid) {
             const Pixels now = driver::clientPixels(s.status, client.right, client.bottom);
             if (pictures.empty() || !(pictures.back() == now)) pictures.push_back(now);
         }
+        std::printf("%s: %zu different views in 6 s\n", capture, pictures.size());
         EXPECT_GE(pictures.size(), 5u) << "the view stood still while the receiver reported fixes";
         exitByMenu(program, s);
     }
