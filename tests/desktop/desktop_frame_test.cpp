@@ -243,9 +243,7 @@ TEST_F(DesktopFrame, AWindowCloseSentDuringCloseGpsEndsTheFrameAfterIt) {
     std::thread other([window] { SendMessageA(window, WM_CLOSE, 0, 0); });
     // Without serving anything: the send waits for this thread before the close begins, and is
     // served inside it.
-    const DWORD start = GetTickCount();
-    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) && GetTickCount() - start < 10000)
-        Sleep(5);
+    EXPECT_TRUE(winui::waitForSendToThisThread());
     SendMessageA(control(SetupControl::OpenClose), BM_CLICK, 0, 0);
     EXPECT_TRUE(IsWindow(window)) << "the frame ended inside the close";
     EXPECT_NE(theEngine, nullptr);

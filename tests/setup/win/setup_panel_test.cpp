@@ -504,16 +504,6 @@ TEST_F(PanelOnBed, ASecondQuickClickWhileBusySendsNothingAndLogsNothing) {
     EXPECT_EQ(receivedSettled(43), "\r\n$PSRF104,0,0,0,96000,237759,922,12,2*28\r\n");
 }
 
-// Without serving anything, waits until another thread's send to this thread is waiting.
-bool sendPendingForThisThread(DWORD timeoutMs = 10000) {
-    const DWORD start = GetTickCount();
-    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(5);
-    }
-    return true;
-}
-
 // A write the receiver holds, and sentences that come while it waits: when it is released,
 // "...Done" is listed after every sentence received before it, as it happened.
 TEST_F(PanelOnBed, DoneIsListedAfterTheSentencesReceivedBeforeIt) {
@@ -540,7 +530,7 @@ TEST_F(PanelOnBed, DoneIsListedAfterTheSentencesReceivedBeforeIt) {
     ASSERT_EQ(theEngine->port()->linesLogged(), before + 3);
     ASSERT_TRUE(SimControl::commandOk("release " + receiverName()));
     // The writer's report of the write waits for this thread.
-    ASSERT_TRUE(sendPendingForThisThread());
+    ASSERT_TRUE(winui::waitForSendToThisThread());
     ASSERT_TRUE(writerFree());
     pumpKeepingQuitFor(200);
 
@@ -576,7 +566,7 @@ TEST_F(PanelOnBed, ClicksSentWhileTheReceiverClosesWaitTheirTurn) {
         SendMessage(openClose, BM_CLICK, 0, 0);
         ++sendsDone;
     });
-    ASSERT_TRUE(sendPendingForThisThread());
+    EXPECT_TRUE(winui::waitForSendToThisThread());
     std::thread others([&] {
         SendMessage(openClose, BM_CLICK, 0, 0);
         SendMessage(hotStart, BM_CLICK, 0, 0);

@@ -84,6 +84,15 @@ QuitTally takeQuitMessages() {
     return tally;
 }
 
+bool waitForSendToThisThread(DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
 double nowMs() {
     LARGE_INTEGER frequency, counter;
     QueryPerformanceFrequency(&frequency);

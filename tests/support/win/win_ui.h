@@ -44,6 +44,10 @@ struct QuitTally {
 };
 QuitTally takeQuitMessages();
 
+// Without serving anything, waits until a message another thread sent to this thread waits to
+// be served (so that it is served inside whatever this thread does next); false on time-out.
+bool waitForSendToThisThread(DWORD timeoutMs = 10000);
+
 // Milliseconds since an arbitrary start, with sub-millisecond resolution.
 double nowMs();
 
