@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Checks the two rules of the source tree's layout (README, "How the code is laid out"):
+# Checks the rules of the source tree's layout (README, "How the code is laid out"):
 #  - the folders depend one way: a folder includes only from itself and the folders before
 #    it in `order` below; the two programs' frames, last, include nothing of each other;
 #  - only Win32 files include Win32: outside a win/ folder (and outside desktop/, which is
 #    Win32 throughout) no file includes a Windows header or a file from a win/ folder, but
-#    for the chief headers that declare Win32 types.
+#    for the chief headers that declare Win32 types;
+#  - the tools and the benchmarks stand beside the product, which includes neither (nor the
+#    tests). A tool runs on the build machine: it includes its own folder and the portable
+#    files of base/, nmea/ and display/ (the simulator shares the sentence checksum, the picture
+#    painter the view's geometry), and nothing of Win32, of the tests or of another tool. A
+#    benchmark is a program of the product's kind: it includes its own folder, any product
+#    folder and the tests' toolkit and fixtures, but no tool and no other benchmark.
 #   check-layering.sh <source dir>
 set -euo pipefail
 cd "$1"
@@ -23,6 +29,8 @@ for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
 # The frames share the top rank: neither sits on the other.
 rank[pocketpc]=${rank[desktop]}
 
+windows_header='^<(windows|windef|winbase|minwinbase|commctrl)\.h>$'
+
 status=0
 while IFS=: read -r file _ included; do
     from=${file%%/*}
@@ -39,7 +47,6 @@ done < <(grep -rHnoE '^#include "[^"]+"' "${order[@]}" | sed -E 's/:#include "([
 while IFS=: read -r file _ included; do
     case "$file" in */win/* | desktop/*) continue ;; esac
     [[ "$file" =~ $win32_headers ]] && continue
-    windows_header='^<(windows|windef|winbase|minwinbase|commctrl)\.h>$'
     if [[ "$included" =~ $windows_header || "$included" == */win/* ]]; then
         echo "check-layering: $file includes $included, but sits outside a win/ folder" >&2
         status=1
@@ -47,5 +54,45 @@ while IFS=: read -r file _ included; do
 done < <(grep -rHnoE '^#include ["<][^">]+[">]' "${order[@]}" \
              | sed -E 's/:#include "([^"]+)"$/:\1/; s/:#include (<[^>]+>)$/:\1/')
 
-[ $status -eq 0 ] && echo "check-layering: the folders depend one way and Win32 stays in win/"
+# A file's own room beside the product: its folder under tools/ or bench/ (bench/ itself for a
+# file at its top).
+room_of() {
+    local rest=${1#*/}
+    case "$rest" in */*) echo "${1%%/*}/${rest%%/*}" ;; *) echo "${1%%/*}" ;; esac
+}
+
+beside=(tools bench)
+sources=(--include='*.h' --include='*.cpp' --include='*.rc')
+while IFS=: read -r file _ included; do
+    from=${file%%/*}
+    to=${included%%/*}
+    reason=
+    if [ -n "${rank[$from]+set}" ]; then
+        case "$to" in tools | bench | tests) reason="the product includes no $to" ;; esac
+    elif [ "$from" = tools ]; then
+        case "$to" in
+            tools) [ "$(room_of "$included")" = "$(room_of "$file")" ] || reason="one tool includes no other" ;;
+            base | nmea | display) [[ "$included" == */win/* ]] && reason="a tool includes no Win32" ;;
+            *) reason="a tool includes its own folder, base, nmea and display only" ;;
+        esac
+    else
+        case "$to" in
+            bench) [ "$(room_of "$included")" = "$(room_of "$file")" ] || reason="one benchmark includes no other" ;;
+            tools) reason="a benchmark includes no tool" ;;
+        esac
+    fi
+    if [ -n "$reason" ]; then
+        echo "check-layering: $file includes $included: $reason" >&2
+        status=1
+    fi
+done < <(grep -rHnoE "${sources[@]}" '^#include "[^"]+"' "${order[@]}" "${beside[@]}" | sed -E 's/:#include "([^"]+)"$/:\1/')
+
+while IFS=: read -r file _ included; do
+    if [[ "$included" =~ $windows_header ]]; then
+        echo "check-layering: $file includes $included: a tool includes no Win32" >&2
+        status=1
+    fi
+done < <(grep -rHnoE "${sources[@]}" '^#include <[^>]+>' tools | sed -E 's/:#include (<[^>]+>)$/:\1/')
+
+[ $status -eq 0 ] && echo "check-layering: the folders depend one way, Win32 stays in win/, tools and benchmarks keep to theirs"
 exit $status
