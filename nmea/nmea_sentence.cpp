@@ -7,6 +7,7 @@
 #endif
 
 #include "base/variant.h"
+#include "nmea/nmea_checksum.h"
 
 namespace {
 
@@ -81,23 +82,6 @@ struct BlockBits {
 }
 
 int lowestBit(std::uint64_t bits) { return __builtin_ctzll(bits); }
-
-// XOR of n bytes, eight at a time.
-std::uint8_t xorOfBytes(const char* bytes, int n) {
-    std::uint64_t words = 0;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        words ^= word;
-    }
-    words ^= words >> 32;
-    words ^= words >> 16;
-    words ^= words >> 8;
-    auto sum = static_cast<std::uint8_t>(words);
-    for (; i < n; ++i) sum ^= static_cast<std::uint8_t>(bytes[i]);
-    return sum;
-}
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/tm2_projector.h"
+#include "tools/gpssim/checksum.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/gpssim/checksum.h"
 #include "tools/gpssim/command_mode.h"
 #include "tools/gpssim/control.h"
 #include "tools/gpssim/line_speed.h"

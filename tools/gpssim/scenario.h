@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The cycles stamp their sentences in civil time; whoever predicts them reads it the same way.
+#include "tools/gpssim/civil_time.h"
+
 namespace gpssim {
 
 inline constexpr int kSkySlots = 14;  // most satellites in view at once
@@ -107,19 +110,5 @@ private:
 
 // Formats one state as its sentence cycle (see Scenario::composeCycle).
 std::size_t composeCycle(const ReceiverState& state, char* out, std::size_t capacity);
-
-// XOR of the characters between "$" and "*" (or the end), as NMEA-0183 defines it.
-unsigned nmeaChecksum(const char* sentence, std::size_t length);
-
-// True when the line is "$...*hh" (optionally followed by CR/LF) with a matching checksum.
-bool checksumValid(const char* line, std::size_t length);
-
-// "2026-12-21T08:00:00Z" to Unix seconds.
-bool parseIsoUtc(const char* text, std::int64_t* utc);
-
-struct CivilTime {
-    int year, month, day, hour, minute, second;
-};
-CivilTime civilFromUnix(std::int64_t utc);
 
 }  // namespace gpssim

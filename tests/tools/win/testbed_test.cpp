@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nmea/nmea_checksum.h"
 #include "tests/support/captures.h"
 #include "tests/support/win/sim_control.h"
 #include "tools/gpssim/scenario.h"
@@ -109,7 +110,7 @@ std::string rmcStatuses(const std::string& text) {
 
 std::string sentence(const std::string& body) {
     char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", gpssim::nmeaChecksum(body.data(), body.size()));
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", nmeaChecksum(body.data(), body.size()));
     return body + tail;
 }
 
