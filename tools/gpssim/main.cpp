@@ -28,10 +28,12 @@
 #include "tools/gpssim/control.h"
 #include "tools/gpssim/line_speed.h"
 #include "tools/gpssim/scenario.h"
+#include "tools/gpssim/settings.h"
 
 namespace {
 
-constexpr int kPorts = 11;  // COM1 to COM11: what the programs scan
+using namespace gpssim;
+
 constexpr int kPollMs = 10;
 constexpr std::size_t kQueueBytes = 64 * 1024;
 constexpr std::size_t kFastLowWater = 1024;  // refill a fast stream below this much queued
@@ -85,60 +87,11 @@ bool pointLink(const std::string& path, const std::string& target) {
     return ::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-enum class Source { Silent, Scenario, Replay, Absent, Vanished };
 
-const char* sourceName(Source s) {
-    switch (s) {
-        case Source::Silent: return "silent";
-        case Source::Scenario: return "scenario";
-        case Source::Replay: return "replay";
-        case Source::Absent: return "absent";
-        case Source::Vanished: return "vanished";
-    }
-    return "?";
-}
 
-// How a port's bytes go on the line. Paced, as a receiver sends them: a cycle at the top of each
-// second (or when a replay's pace says), each byte at its line time, ten bits at the bit rate,
-// so a program sees every sentence arrive byte by byte, mid-cycle. Burst: the same cycles, each
-// handed to the pty whole at once, for tests that want a whole cycle to be there at once. Fast:
-// cycles back to back at the line's pace, so the line never rests. Flood: back to back as fast
-// as the pty drains.
-enum class Flow { Paced, Burst, Fast, Flood };
 
-const char* flowName(Flow f) {
-    switch (f) {
-        case Flow::Paced: return "paced";
-        case Flow::Burst: return "burst";
-        case Flow::Fast: return "fast";
-        case Flow::Flood: return "flood";
-    }
-    return "?";
-}
 
-struct Settings {
-    Source source = Source::Silent;
-    std::string replayPath;
-    long rate = 4800;
-    gpssim::Route route = gpssim::Route::Taipei;  // a scenario's: "scenario" or "globe"
-    Flow flow = Flow::Paced;
-    bool backToBack() const { return flow == Flow::Fast || flow == Flow::Flood; }
-    bool atLineSpeed() const { return flow == Flow::Paced || flow == Flow::Fast; }
-    std::uint32_t seed = 1;
-    std::int64_t start = 0;  // 0: now
-    std::int64_t clock = 0;  // scenario time of the first cycle; 0: the start
-    long queueLimit = 0;     // the program's driver queue: bytes beyond it are lost; 0: none
-    bool stamps = false;     // record when each RMC went on the line
-    // A replay's pace: 0 one cycle at the top of every second; kPaceRmc the recorded pace, from
-    // the times of the RMC sentences; else cycles a second.
-    double pace = 0;
-};
 
-// A scenario names its route: the globe drive is a source of its own to the commands.
-const char* sourceName(const Settings& s) {
-    if (s.source == Source::Scenario && s.route == gpssim::Route::Globe) return "globe";
-    return sourceName(s.source);
-}
 
 // An RMC on its way to the line, for the stamp records.
 struct RmcMark {
@@ -147,7 +100,6 @@ struct RmcMark {
     std::string text;          // the sentence up to its checksum
 };
 
-constexpr double kPaceRmc = -1;
 
 struct PendingFeed {
     std::uint64_t endOffset;
@@ -697,199 +649,63 @@ void Simulator::completeFeeds(Port& p, double now) {
     }
 }
 
-// Port names as the programs write them: "COM2" or "COM2:", any case.
-int parsePort(const std::string& word) {
-    if (word.size() < 4 || strncasecmp(word.c_str(), "COM", 3) != 0) return 0;
-    std::string digits = word.substr(3);
-    if (!digits.empty() && digits.back() == ':') digits.pop_back();
-    if (digits.empty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return 0;
-    int n = std::atoi(digits.c_str());
-    return n >= 1 && n <= kPorts ? n : 0;
-}
 
-// Tests hand over Windows paths of the bed's drive (Z:\work\...); the simulator wants Unix ones.
-std::string unixPath(std::string path) {
-    if (path.size() >= 2 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':') path.erase(0, 2);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
 
-// "scenario", "globe", "replay:<path>", "silent", "absent", then options "rate=N", "paced",
-// "burst", "fast", "flood" (the last of these four wins), "seed=N", "start=<ISO time>", ...;
-// applied over base.
-bool parseSettings(const std::vector<std::string>& words, Settings base, Settings* out, std::string* error) {
-    if (words.empty()) {
-        *error = "no source";
-        return false;
-    }
-    const std::string& src = words[0];
-    base.replayPath.clear();
-    base.flow = Flow::Paced;
-    base.clock = 0;
-    base.queueLimit = 0;
-    base.stamps = false;
-    base.pace = 0;
-    if (src == "scenario" || src == "globe") {
-        base.source = Source::Scenario;
-        base.route = src == "globe" ? gpssim::Route::Globe : gpssim::Route::Taipei;
-    } else if (src.compare(0, 7, "replay:") == 0 && src.size() > 7) {
-        base.source = Source::Replay;
-        base.replayPath = unixPath(src.substr(7));
-    } else if (src == "silent") {
-        base.source = Source::Silent;
-    } else if (src == "absent") {
-        base.source = Source::Absent;
-    } else {
-        *error = "unknown source " + src;
-        return false;
-    }
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        char* end = nullptr;
-        if (w == "paced") {
-            base.flow = Flow::Paced;
-        } else if (w == "burst") {
-            base.flow = Flow::Burst;
-        } else if (w == "fast") {
-            base.flow = Flow::Fast;
-        } else if (w == "flood") {
-            base.flow = Flow::Flood;
-        } else if (w.compare(0, 5, "rate=") == 0) {
-            base.rate = std::strtol(w.c_str() + 5, &end, 10);
-            if (*end || base.rate <= 0) {
-                *error = "bad " + w;
-                return false;
-            }
-        } else if (w == "pace=rmc") {
-            base.pace = kPaceRmc;
-        } else if (w.compare(0, 5, "pace=") == 0) {
-            base.pace = std::strtod(w.c_str() + 5, &end);
-            if (*end || !(base.pace > 0 && base.pace <= 100)) {
-                *error = "bad " + w;
-                return false;
-            }
-        } else if (w == "stamps") {
-            base.stamps = true;
-        } else if (w.compare(0, 6, "queue=") == 0) {
-            base.queueLimit = std::strtol(w.c_str() + 6, &end, 10);
-            if (*end || base.queueLimit <= 0) {
-                *error = "bad " + w;
-                return false;
-            }
-        } else if (w.compare(0, 5, "seed=") == 0) {
-            base.seed = static_cast<std::uint32_t>(std::strtoul(w.c_str() + 5, &end, 10));
-            if (*end) {
-                *error = "bad " + w;
-                return false;
-            }
-        } else if (w.compare(0, 6, "start=") == 0) {
-            if (!gpssim::parseIsoUtc(w.c_str() + 6, &base.start)) {
-                *error = "bad " + w;
-                return false;
-            }
-        } else if (w.compare(0, 6, "clock=") == 0) {
-            if (!gpssim::parseIsoUtc(w.c_str() + 6, &base.clock)) {
-                *error = "bad " + w;
-                return false;
-            }
-        } else {
-            *error = "unknown option " + w;
-            return false;
-        }
-    }
-    *out = base;
-    return true;
-}
 
-std::vector<std::string> splitWords(const std::string& line, char separator) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : line) {
-        bool space = separator == ' ' ? (c == ' ' || c == '\t' || c == '\r' || c == '\n') : c == separator;
-        if (space) {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
 
 std::string Simulator::execute(const std::string& line, const std::string& donePath, bool* deferred) {
-    std::vector<std::string> words = splitWords(line, ' ');
-    if (words.empty()) return "error empty command";
-    const std::string& verb = words[0];
-    if (verb == "ping") return "ok";
-    if (verb == "stop-all") {
-        for (int n = 1; n <= kPorts; ++n) {
-            if (ports_[n].held) holdInput(ports_[n], false);
-            Settings s = defaults_;
-            s.source = Source::Silent;
-            std::string error;
-            if (!configure(n, s, &error)) return "error COM" + std::to_string(n) + ": " + error;
+    using Verb = Command::Verb;
+    Command c;
+    std::string error;
+    if (!parseCommand(line, defaults_, &c, &error)) return "error " + error;
+    Port& p = ports_[c.port];  // ports_[0], never used, for the verbs of all ports
+    switch (c.verb) {
+        case Verb::Ping: return "ok";
+        case Verb::StopAll:
+            for (int n = 1; n <= kPorts; ++n) {
+                if (ports_[n].held) holdInput(ports_[n], false);
+                Settings s = defaults_;
+                s.source = Source::Silent;
+                if (!configure(n, s, &error)) return "error COM" + std::to_string(n) + ": " + error;
+            }
+            return "ok";
+        case Verb::ClearRxAll:
+            for (int n = 1; n <= kPorts; ++n)
+                if (ftruncate(ports_[n].rx, 0) != 0) return "error truncate failed";
+            return "ok";
+        case Verb::Port: return configure(c.port, c.settings, &error) ? "ok" : "error " + error;
+        case Verb::ClearRx: return ftruncate(p.rx, 0) == 0 ? "ok" : "error truncate failed";
+        case Verb::Vanish:
+            closePty(p, "error vanished");
+            p.settings.source = Source::Vanished;
+            pointLink(portLink(c.port), absentTarget());
+            logf("COM%d vanished", c.port);
+            return "ok";
+        case Verb::Hold:
+        case Verb::Release:
+            if (!p.live()) return "error port has vanished";
+            return holdInput(p, c.verb == Verb::Hold) ? "ok"
+                                                       : "error tcflow failed: " + std::string(std::strerror(errno));
+        case Verb::Status: {
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "ok source=%s rate=%ld fast=%d flood=%d burst=%d line=%ld open=%d restarts=%d cycles=%llu "
+                          "dropped=%llu held=%d pty=%s",
+                          sourceName(p.settings), p.settings.rate, p.settings.backToBack() ? 1 : 0,
+                          p.settings.flow == Flow::Flood ? 1 : 0, p.settings.flow == Flow::Burst ? 1 : 0,
+                          p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
+                          static_cast<unsigned long long>(p.cycles), static_cast<unsigned long long>(p.droppedTotal),
+                          p.held ? 1 : 0, p.slavePath.empty() ? "-" : p.slavePath.c_str());
+            return text;
         }
-        return "ok";
+        case Verb::Feed:
+            if (!p.live()) return "error port has vanished";
+            if (!p.enqueue(c.bytes.data(), c.bytes.size())) return "error queue full";
+            p.feeds.push_back({p.queuedTotal, donePath, nowSeconds() + kFeedDrainSeconds});
+            *deferred = true;
+            return "";
     }
-    if (verb == "clear-rx" && words.size() == 2 && words[1] == "all") {
-        for (int n = 1; n <= kPorts; ++n)
-            if (ftruncate(ports_[n].rx, 0) != 0) return "error truncate failed";
-        return "ok";
-    }
-    int n = words.size() >= 2 ? parsePort(words[1]) : 0;
-    if (n == 0) return "error expected a port COM1 to COM" + std::to_string(kPorts);
-    Port& p = ports_[n];
-    if (verb == "port") {
-        Settings s;
-        std::string error;
-        std::vector<std::string> rest(words.begin() + 2, words.end());
-        if (!parseSettings(rest, defaults_, &s, &error) || !configure(n, s, &error)) return "error " + error;
-        return "ok";
-    }
-    if (verb == "clear-rx" && words.size() == 2) return ftruncate(p.rx, 0) == 0 ? "ok" : "error truncate failed";
-    if (verb == "vanish" && words.size() == 2) {
-        closePty(p, "error vanished");
-        p.settings.source = Source::Vanished;
-        pointLink(portLink(n), absentTarget());
-        logf("COM%d vanished", n);
-        return "ok";
-    }
-    if ((verb == "hold" || verb == "release") && words.size() == 2) {
-        if (!p.live()) return "error port has vanished";
-        return holdInput(p, verb == "hold") ? "ok" : "error tcflow failed: " + std::string(std::strerror(errno));
-    }
-    if (verb == "status" && words.size() == 2) {
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      "ok source=%s rate=%ld fast=%d flood=%d burst=%d line=%ld open=%d restarts=%d cycles=%llu "
-                      "dropped=%llu held=%d pty=%s",
-                      sourceName(p.settings), p.settings.rate, p.settings.backToBack() ? 1 : 0,
-                      p.settings.flow == Flow::Flood ? 1 : 0, p.settings.flow == Flow::Burst ? 1 : 0,
-                      p.live() ? gpssim::lineSpeed(p.slave) : -1L, p.openers, p.restarts,
-                      static_cast<unsigned long long>(p.cycles), static_cast<unsigned long long>(p.droppedTotal),
-                      p.held ? 1 : 0, p.slavePath.empty() ? "-" : p.slavePath.c_str());
-        return text;
-    }
-    if (verb == "feed") {
-        if (!p.live()) return "error port has vanished";
-        std::string hex;
-        for (std::size_t i = 2; i < words.size(); ++i) hex += words[i];
-        if (hex.size() % 2 != 0) return "error odd number of hex digits";
-        std::string bytes;
-        for (std::size_t i = 0; i < hex.size(); i += 2) {
-            char pair[3] = {hex[i], hex[i + 1], 0};
-            char* end = nullptr;
-            long v = std::strtol(pair, &end, 16);
-            if (*end || !std::isxdigit(static_cast<unsigned char>(pair[0]))) return "error bad hex " + std::string(pair);
-            bytes.push_back(static_cast<char>(v));
-        }
-        if (!p.enqueue(bytes.data(), bytes.size())) return "error queue full";
-        p.feeds.push_back({p.queuedTotal, donePath, nowSeconds() + kFeedDrainSeconds});
-        *deferred = true;
-        return "";
-    }
-    return "error unknown command " + verb;
+    return "error unknown command";
 }
 
 void Simulator::pollControl(double now) {
