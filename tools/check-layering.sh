@@ -66,6 +66,9 @@ sources=(--include='*.h' --include='*.cpp' --include='*.rc')
 while IFS=: read -r file _ included; do
     from=${file%%/*}
     to=${included%%/*}
+    # Includes named from the top of the tree only: a header beside the file or one of a library
+    # is no folder's business.
+    case "$to" in tools | bench | tests) ;; *) [ -n "${rank[$to]+set}" ] || continue ;; esac
     reason=
     if [ -n "${rank[$from]+set}" ]; then
         case "$to" in tools | bench | tests) reason="the product includes no $to" ;; esac

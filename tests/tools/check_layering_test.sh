@@ -14,6 +14,7 @@ tools/gpssim/a.cpp|#include "nmea/nmea_checksum.h"|pass
 tools/gpssim/a.cpp|#include "base/variant.h"|pass
 tools/painter/a.cpp|#include "display/status_geometry.h"|pass
 tools/gpssim/a.cpp|#include <stdio.h>|pass
+tools/gpssim/a.cpp|#include "gtest/gtest.h"|pass
 tools/gpssim/a.cpp|#include "tools/painter/b.h"|fail
 tools/gpssim/a.cpp|#include "tests/support/win/sim_control.h"|fail
 tools/gpssim/a.cpp|#include "serial/nmea_port.h"|fail
