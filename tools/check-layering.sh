@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the rules of the source tree's layout (README, "How the code is laid out"):
+# Checks the rules of the source tree's layout (docs/layout.md):
 #  - the folders depend one way: a folder includes only from itself and the folders before
 #    it in `order` below; the two programs' frames, last, include nothing of each other;
 #  - only Win32 files include Win32: outside a win/ folder (and outside desktop/, which is
