@@ -116,9 +116,13 @@ private:
 // coming, once they have waited kLogApplyIntervalMs, with all that came meanwhile.
 //
 // Quiet is judged by bytes on the line, not lines decoded: at 4800 bit/s one sentence takes
-// about 150 ms to arrive, so a pause between decoded lines says nothing about the cycle.
+// about 150 ms to arrive, so a pause between decoded lines says nothing about the cycle. And a
+// quiet line is taken only once kLogApplySpacingMs have passed since the last apply: a
+// receiver of ten cycles a second falls quiet after every cycle, and applying each would cost
+// ten repaints of the list a second; one of a cycle a second is never held back by it.
 inline constexpr std::uint32_t kLogQuietWatchMs = 40;
 inline constexpr std::uint32_t kLogApplyIntervalMs = 1000;
+inline constexpr std::uint32_t kLogApplySpacingMs = 900;
 
 class LogApplyPacer {
 public:
@@ -132,10 +136,17 @@ public:
     bool applyNow(std::uint32_t bytesReceived, std::uint32_t nowMs) {
         const bool quiet = bytesReceived == bytesAtLastLook;
         bytesAtLastLook = bytesReceived;
-        return quiet || nowMs - waitingSinceMs >= kLogApplyIntervalMs;
+        const bool spaced = !appliedBefore || nowMs - lastApplyMs >= kLogApplySpacingMs;
+        return (quiet && spaced) || nowMs - waitingSinceMs >= kLogApplyIntervalMs;
+    }
+    void applied(std::uint32_t nowMs) {
+        lastApplyMs = nowMs;
+        appliedBefore = true;
     }
 
 private:
     std::uint32_t bytesAtLastLook = 0;
     std::uint32_t waitingSinceMs = 0;
+    std::uint32_t lastApplyMs = 0;
+    bool appliedBefore = false;
 };

@@ -184,6 +184,7 @@ void NmeaPort::applyPendingLog() {
         nearlyFullPosted = false;
     }
     if (batch.arrived() == 0) return;
+    applyPacer.applied(GetTickCount());
     if (HWND list = logWindow.load()) applyBatch(list, batch);
 }
 

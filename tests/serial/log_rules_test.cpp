@@ -282,33 +282,41 @@ TEST(LogList, TopIndexIsNegativeWhileTheListIsShort) {
 }
 
 // When the waiting lines are applied, watched every 40 ms: as soon as the line has carried no
-// byte for one look, otherwise once they have waited a second.
+// byte for one look and 900 ms have passed since the last apply, otherwise once they have
+// waited a second.
 TEST(LogApply, FollowsTheLineNotTheLines) {
     struct Case {
         const char* what;
-        std::uint32_t bytesPerLook;  // bytes the line carries between two looks
-        int looksOfBytes;            // looks before the line falls quiet (-1: never)
-        int appliedAtLook;           // the first look that applies, counted from 1
+        int lastApplyMsAgo;   // when watching begins; -1: never applied
+        const char* line;     // per look, repeated: b the line carried bytes, q it was quiet
+        int busyLooks;        // looks of `line` before it falls quiet for good (-1: never)
+        int appliedAtLook;    // the first look that applies, counted from 1
     };
     const Case cases[] = {
         // The last sentence of a cycle: nothing follows it.
-        {"a line that has gone quiet", 0, 0, 1},
-        // 4800 bit/s: 19 bytes in 40 ms, a cycle of about 900 ms, then silence.
-        {"a cycle at 4800 bit/s", 19, 22, 23},
+        {"a line that has gone quiet", -1, "b", 0, 1},
+        // 4800 bit/s: bytes all through a cycle of about 900 ms, then silence; the last apply
+        // was at the end of the cycle before.
+        {"a cycle at 4800 bit/s", 100, "b", 22, 23},
         // 115200 bit/s with the line busy: never quiet, so once lines have waited a second.
-        {"a busy line", 460, -1, 25},
-        // A receiver talking on for more than a second between pauses.
-        {"a cycle longer than a second", 19, 30, 25},
+        {"a busy line", -1, "b", -1, 25},
+        {"a cycle longer than a second", -1, "b", 30, 25},
+        // Ten cycles a second at 115200: quiet after each, but applied about once a second.
+        {"a receiver of ten cycles a second", 50, "bq", -1, 22},
     };
     for (const Case& c : cases) {
         LogApplyPacer pacer;
         std::uint32_t bytes = 123456;
         std::uint32_t now = 0xFFFFFF00u;  // the tick count wraps during the watch
+        if (c.lastApplyMsAgo >= 0) pacer.applied(now - static_cast<std::uint32_t>(c.lastApplyMsAgo));
         pacer.startWatching(bytes, now);
+        const std::string line = c.line;
         int applied = 0;
         for (int look = 1; look <= 40 && !applied; ++look) {
             now += 40;
-            if (c.looksOfBytes < 0 || look <= c.looksOfBytes) bytes += c.bytesPerLook;
+            const bool busy = (c.busyLooks < 0 || look <= c.busyLooks) &&
+                              line[static_cast<std::size_t>(look - 1) % line.size()] == 'b';
+            if (busy) bytes += 19;
             if (pacer.applyNow(bytes, now)) applied = look;
         }
         EXPECT_EQ(applied, c.appliedAtLook) << c.what;
