@@ -4,10 +4,11 @@
 
 namespace {
 
-// Where the device could not be opened a second time (see ceCreateFile), how long one read or
-// write underneath waits before the layer looks at the release flag again; this is also the
-// longest a release waits for such a read to notice it. Writes use it wherever the line holds
-// them.
+// How long one read underneath waits for a byte before the layer looks at the release flag
+// again, and also the longest a release waits for such a read to notice it: while bytes come,
+// the reads take them as the desktop's do. A line that has carried nothing for this long is
+// silent, and the read then sleeps in the driver instead (see ceCreateFile). Writes use it
+// wherever the line holds them.
 constexpr DWORD kPollMilliseconds = 20;
 
 // One entry per handle the layer opened. Handles are claimed and freed with atomic operations
@@ -60,7 +61,7 @@ void releaseReadsOf(LayerDevice& d) {
 }
 
 // Waits for one byte on the overlapped twin, for as long as it takes or until the reads are
-// released. TRUE with the byte; FALSE with the device's error, or ERROR_OPERATION_ABORTED.
+// released (ceReadFile). TRUE with the byte; FALSE with the device's error, or ERROR_OPERATION_ABORTED.
 BOOL awaitFirstByte(LayerDevice& d, char* byte) {
     OVERLAPPED io = {};
     io.hEvent = d.waiterDone;
@@ -85,14 +86,14 @@ BOOL awaitFirstByte(LayerDevice& d, char* byte) {
 
 }  // namespace
 
-// Under Wine a synchronous read cannot be released, and an overlapped one costs several
-// round trips to the wineserver each, even with its byte already waiting: far too dear for a
-// reader that takes one byte per call at 115200 bit/s. So the handle the program gets stays
-// synchronous and takes what has arrived at once, and a second, overlapped handle on the same
-// device sleeps in the driver for the next byte only while the line is silent; waiting for it
-// together with the release event is what lets closing end the read. Wine grants the second
-// open; Windows would refuse it (the program asks for the device alone), and the layer then
-// falls back to short time-outs.
+// Under Wine a synchronous read cannot be released, and an overlapped one costs several round
+// trips to the wineserver each, even with its byte already waiting: far too dear for a reader
+// that takes one byte per call. So the handle the program gets stays synchronous and reads
+// with short time-outs while bytes come; once a read has found the line silent, a second,
+// overlapped handle on the same device sleeps in the driver for the next byte, waited for
+// together with the release event, which is what lets closing end the read. Wine grants the
+// second open; Windows would refuse it (the program asks for the device alone), and the
+// layer then goes on with the short time-outs alone.
 HANDLE ceCreateFile(LPCTSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD creation,
                     DWORD flags, HANDLE templateFile) {
     HANDLE device = CreateFile(path, access, share, security, creation, flags, templateFile);
@@ -139,15 +140,9 @@ BOOL ceSetCommTimeouts(HANDLE device, const COMMTIMEOUTS* timeouts) {
     }
     COMMTIMEOUTS underneath = *timeouts;
     if (waitForByte) {
+        underneath.ReadIntervalTimeout = 0;
         underneath.ReadTotalTimeoutMultiplier = 0;
-        if (d->waiter) {
-            // Whatever has arrived, at once; the twin waits for more.
-            underneath.ReadIntervalTimeout = MAXDWORD;
-            underneath.ReadTotalTimeoutConstant = 0;
-        } else {
-            underneath.ReadIntervalTimeout = 0;
-            underneath.ReadTotalTimeoutConstant = kPollMilliseconds;
-        }
+        underneath.ReadTotalTimeoutConstant = kPollMilliseconds;
     }
     if (waitForWrite) underneath.WriteTotalTimeoutConstant = kPollMilliseconds;
     if (!SetCommTimeouts(device, &underneath)) return FALSE;
@@ -177,20 +172,18 @@ BOOL ceReadFile(HANDLE device, void* buffer, DWORD size, DWORD* bytesRead) {
             if (bytesRead) *bytesRead = got;
             return TRUE;
         }
-        if (d->waiter) {
-            // The line is silent: sleep until its next byte, then take what came with it.
-            if (!awaitFirstByte(*d, bytes)) return FALSE;
-            DWORD more = 0;
-            if (size > 1 && !ReadFile(device, bytes + 1, size - 1, &more, nullptr)) more = 0;
-            if (bytesRead) *bytesRead = 1 + more;
-            return TRUE;
-        }
         // Nothing within the short time-out: normal, unless the device is gone, which on
         // Windows CE fails the read. (A vanished device under Wine returns empty reads, each
         // spinning until its time-out; only the status query tells.)
         DWORD errors = 0;
         COMSTAT status = {};
         if (!ClearCommError(device, &errors, &status)) return FALSE;
+        if (d->waiter) {
+            // The line is silent: sleep until its next byte.
+            if (!awaitFirstByte(*d, bytes)) return FALSE;
+            if (bytesRead) *bytesRead = 1;
+            return TRUE;
+        }
     }
 }
 

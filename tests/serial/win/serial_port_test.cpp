@@ -185,12 +185,12 @@ TEST_F(SerialPortOnBed, TimeOutsAreTheProgramsOwn) {
     COMMTIMEOUTS t = {};
     ASSERT_TRUE(GetCommTimeouts(port.handle, &t));
     if constexpr (kPocketPc) {
-        // "No time-outs" is carried by the stand-in: underneath, a read takes what has arrived
-        // at once (the stand-in's own overlapped read sleeps until more comes), and writes
-        // have short real time-outs, so that closing can end a waiting read or write.
-        EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);
+        // "No time-outs" is carried by the stand-in: short real read and write time-outs
+        // underneath, so that closing can end a waiting read or write.
+        EXPECT_EQ(t.ReadIntervalTimeout, 0u);
         EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
-        EXPECT_EQ(t.ReadTotalTimeoutConstant, 0u);
+        EXPECT_GT(t.ReadTotalTimeoutConstant, 0u);
+        EXPECT_LE(t.ReadTotalTimeoutConstant, 50u);
         EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);
         EXPECT_GT(t.WriteTotalTimeoutConstant, 0u);
         EXPECT_LE(t.WriteTotalTimeoutConstant, 50u);
