@@ -11,7 +11,9 @@
 #     a fast rate, and the view shows only the newest of two fixes that come while its thread is
 #     busy);
 #   - CPU of the program plus the prefix's wineserver, and of a bare Win32 loop that opens the
-#     same port with the same settings and reads one byte per ReadFile, and their ratio. The
+#     same port as the programs do (through the same layer, with the same settings) and reads
+#     one byte per ReadFile as their reader does, with no clock read and no file looked for
+#     while it reads, and their ratio. The
 #     bare loop runs side by side with the program, on a second bed (its own prefix, wineserver
 #     and simulator) that carries the same stream, and both are read over the same seconds: the
 #     machine's load and speed, which drift by a fifth from one minute to the next on a shared
@@ -24,9 +26,14 @@
 # on the pty (queue=2048), so a program that cannot keep up loses cycles instead of slowing
 # the receiver down.
 #
-#   tools/program-bench.sh [--seconds N] [--rates "4800 38400 115200"] [--programs "desktop pocket"]
-#                          [--exe-dir DIR] [--build DIR]
+#   tools/program-bench.sh [--seconds N] [--rates "silent 4800 4800-burst 38400 115200"]
+#                          [--programs "desktop pocket"] [--exe-dir DIR] [--build DIR]
 #   --seconds N   length of each measured pass (default 20; 600 for the ten-minute run)
+#   --rates LIST  the cases: a bit rate (paced at 4800 and below, the line kept busy above);
+#                 RATE-burst, one cycle a second handed over whole (a receiver with a large
+#                 buffer); RATE-10hz, a real capture (../shared/data/haicom-305N.log) at ten
+#                 cycles a second, paced; silent, the port open at 4800 on a line that sends
+#                 nothing (CPU only)
 #   --exe-dir DIR take orbisk-desktop.exe and orbisk-pocket.exe from DIR (for example a copy of
 #                 earlier programs) instead of the build tree
 #   --paced       every rate paced as a receiver sends one cycle a second, its bytes at the line's
@@ -41,7 +48,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=20
-rates="4800 38400 115200"
+rates="silent 4800 4800-burst 38400 115200"
 programs="desktop pocket"
 build=$here/build/windows
 exe_dir=
@@ -96,16 +103,26 @@ iso() { date -u -d "@$1" +%Y-%m-%dT%H:%M:%SZ; }
 
 # The receiver on the port of both beds for one case: a fix from the first cycle, a 2048-byte
 # driver queue behind the pty, the same scenario from the same start; bed 0 records its stamps.
-receiver() {  # rate
-    local now start n pace
+receiver() {  # case
+    local now start n pace source rate=${1%%-*}
     now=$(date +%s)
     start=$((now - 120))
-    [ "$1" -le 4800 ] || [ -n "$paced" ] && pace=paced || pace=fast
+    source=(scenario start="$(iso "$start")" clock="$(iso "$now")")
+    case $1 in
+        silent) pace= ;;
+        *-burst) pace=burst ;;
+        *-10hz) pace=paced; source=("replay:$here/../shared/data/haicom-305N.log" pace=10) ;;
+        *) [ "$rate" -le 4800 ] || [ -n "$paced" ] && pace=paced || pace=fast ;;
+    esac
     for n in 0 1; do
-        sim_on "$n" port "$port" scenario rate="$1" "$pace" stamps queue=2048 start="$(iso "$start")" \
-            clock="$(iso "$now")" >/dev/null
+        if [ -z "$pace" ]; then
+            sim_on "$n" port "$port" silent >/dev/null
+        else
+            sim_on "$n" port "$port" "${source[@]}" rate="$rate" "$pace" stamps queue=2048 >/dev/null
+        fi
     done
 }
+rate_of() { [ "$1" = silent ] && echo 4800 || echo "${1%%-*}"; }
 stop_receivers() { sim_on 0 stop-all >/dev/null; sim_on 1 stop-all >/dev/null; }
 
 # Run time of every thread of the processes, in nanoseconds: "<tid> <ns>" lines. Threads come
@@ -211,8 +228,8 @@ floor_case() {  # program rate
     mkdir -p "$dir/floor" "$dir/bare"
     echo "== floor of $1 at $2 bit/s: $seconds s" >&2
     receiver "$2"
-    start_bare_loop "$1" "$2" "$dir/bare"
-    wine "$build/bench/programs/program-bench-$1.exe" floor "$port" "$2" "$seconds" "$(winpath "$dir/floor")" \
+    start_bare_loop "$1" "$(rate_of "$2")" "$dir/bare"
+    wine "$build/bench/programs/program-bench-$1.exe" floor "$port" "$(rate_of "$2")" "$seconds" "$(winpath "$dir/floor")" \
         >"$dir/floor.log" 2>&1 </dev/null &
     floor_bench=$!
     wait_marker "$dir/floor" started 60
@@ -242,14 +259,16 @@ for rate in $rates; do
         exe=$(program_exe "$program")
         echo "== $program at $rate bit/s: $seconds s a pass" >&2
         receiver "$rate"
+        stamps=$(winpath "$bed/stamps/rmc-${port,,}.txt")
+        [ "$rate" != silent ] || stamps=-
 
         # The bare loop on bed 1, from before the program's quiet pass until after it.
-        start_bare_loop "$program" "$rate" "$case_dir/bare"
+        start_bare_loop "$program" "$(rate_of "$rate")" "$case_dir/bare"
 
         # The program on bed 0: started, opened, watched quietly (CPU, cycles), then with the
-        # pixel poller (latency).
-        wine "$build/bench/programs/program-bench-$program.exe" program "$(winpath "$exe")" "$port" "$rate" \
-            "$seconds" "$(winpath "$case_dir/run")" "$(winpath "$bed/stamps/rmc-${port,,}.txt")" \
+        # pixel poller (latency); on a silent line only the quiet pass.
+        wine "$build/bench/programs/program-bench-$program.exe" program "$(winpath "$exe")" "$port" \
+            "$(rate_of "$rate")" "$seconds" "$(winpath "$case_dir/run")" "$stamps" \
             >"$case_dir/run.log" 2>&1 </dev/null &
         bench=$!
         wait_marker "$case_dir/run" started 60
@@ -280,7 +299,8 @@ $((memory_end / 1024)).$(((memory_end % 1024) * 10 / 1024)) MiB |")
             "$(value "$r" latency_max_ms)" "$(value "$r" changes)" "$(value "$r" unrecognised)" \
             "$(value "$r" grab_median_us)" "$(value "$r" grab_p99_us)" "$(value "$r" log_latency_samples)" \
             "$(value "$r" log_latency_median_ms)" "$(value "$r" log_latency_p90_ms)" >&2
-        if [ -n "$floor" ]; then floor_case "$program" "$rate"; fi
+        # A silent line announces nothing: its floor is the bare loop.
+        if [ -n "$floor" ] && [ "$rate" != silent ]; then floor_case "$program" "$rate"; fi
     done
 done
 

@@ -10,7 +10,8 @@
 // in a run folder. CPU is read over a quiet pass in which this side only sleeps; counting and
 // polling follow in a watched pass of the same length.
 //
-//   program-bench-<variant>.exe program <program.exe> <COMn> <rate> <seconds> <run folder> <stamps>
+//   program-bench-<variant>.exe program <program.exe> <COMn> <rate> <seconds> <run folder> <stamps|->
+//     (- for a silent line: the quiet pass only)
 //   program-bench-<variant>.exe bare <COMn> <rate> <seconds> <run folder>
 //   program-bench-<variant>.exe floor <COMn> <rate> <seconds> <run folder>
 //
@@ -90,6 +91,33 @@ bool awaitMarker(const char* name, DWORD timeoutMs = 60000) {
         Sleep(20);
     }
     return true;
+}
+
+// Waits for the script's marker without looking every few milliseconds: the yardstick must
+// spend nothing the programs do not, so the folder's changes wake this thread instead.
+bool awaitMarkerQuietly(const char* name, DWORD timeoutMs) {
+    HANDLE change = FindFirstChangeNotificationA(runFolder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    const DWORD begin = GetTickCount();
+    bool found;
+    while (!(found = markerExists(name))) {
+        const DWORD elapsed = GetTickCount() - begin;
+        if (elapsed >= timeoutMs) break;
+        if (change == INVALID_HANDLE_VALUE) {
+            Sleep(20);
+            continue;
+        }
+        // A change that lands between the look and the re-arm is caught a second later.
+        WaitForSingleObject(change, std::min<DWORD>(1000, timeoutMs - elapsed));
+        FindNextChangeNotification(change);
+    }
+    if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
+    return found;
+}
+
+// The pointer in the screen's far corner, over no window of the bench's: a pointer resting on
+// a control is watched by Wine's themed controls on a timer, which is no cost of the programs'.
+void movePointerAway() {
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
 }
 
 void note(const char* what) {
@@ -249,7 +277,7 @@ void tapAt(int x, int y) {
     Sleep(30);
     SendInput(1, &press[1], sizeof(INPUT));
     Sleep(30);
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    movePointerAway();
 }
 
 // Taps tab `index` of the program's tab control. Its item rectangles do not cross processes,
@@ -680,8 +708,23 @@ Latency latencyOf(const std::vector<Change>& changes, const std::vector<Cycle>& 
     return result;
 }
 
+// A silent line: nothing is sent, so there is nothing to count or to see; only the quiet pass.
+int watchSilentLine(Program& program, double seconds) {
+    Sleep(3000);
+    note("quiet pass, silent line");
+    writeMarker("cpu-begin");
+    Sleep(static_cast<DWORD>(seconds * 1000));
+    writeMarker("cpu-end");
+    writeMarker("result", "sent=0\ndecoded=0\ndamaged=0\n");
+    awaitMarker("exit");
+    const bool exited = program.exit();
+    writeMarker("closed", exited ? "exit\n" : "terminated\n");
+    return 0;
+}
+
 int runProgram(const std::string& exe, const std::string& port, const std::string& rate, double seconds,
                const std::string& stampPath) {
+    movePointerAway();
     Program program;
     if (!program.start(exe)) {
         fail("the program did not come up");
@@ -694,6 +737,8 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
         fail("could not open the port in the program");
         return 1;
     }
+    movePointerAway();
+    if (stampPath == "-") return watchSilentLine(program, seconds);
     StampReader stamps(stampPath);
     if (!stamps.ok()) {
         fail("no stamp file");
@@ -780,10 +825,14 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
     return 0;
 }
 
-// The port opened with the programs' settings: 2048-byte queues, 8N1, the 100 ms time-outs.
+// The port opened as the programs open it (through the same layer, so Pocket PC reads with
+// the Windows CE read semantics): 2048-byte queues, 8N1, the programs' time-outs (the desktop's
+// 100 ms ones; none on Pocket PC, whose reads wait for their byte).
 HANDLE openPortAsThePrograms(const std::string& port, long rate) {
     const std::string device = port + ":";
-    HANDLE h = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    TCHAR path[32] = {};
+    for (std::size_t i = 0; i < device.size() && i + 1 < 32; ++i) path[i] = static_cast<TCHAR>(device[i]);
+    HANDLE h = platform::openDevice(path);
     if (h == INVALID_HANDLE_VALUE) return h;
     SetupComm(h, 2048, 2048);
     DCB dcb = {};
@@ -796,65 +845,92 @@ HANDLE openPortAsThePrograms(const std::string& port, long rate) {
     dcb.StopBits = ONESTOPBIT;
     dcb.BaudRate = static_cast<DWORD>(rate);
     SetCommState(h, &dcb);
-    COMMTIMEOUTS timeouts = {100, 100, 100, 100, 100};
-    SetCommTimeouts(h, &timeouts);
+    COMMTIMEOUTS timeouts = {};
+    if constexpr (!platform::kClosingReleasesReads) timeouts = {100, 100, 100, 100, 100};
+    platform::setCommTimeouts(h, &timeouts);
     return h;
 }
 
-// The loop of the bare yardstick and of the floor's reader: reads one byte per ReadFile and
-// hands each byte to `take`; from the end of a 3-second run-in it marks cpu-begin, after
-// `seconds` more cpu-end, and goes on as it was until the script says exit, so that the
-// script's closing reading of its CPU time finds it still running.
+// What the yardstick and the floor's reader count, written by the reading thread alone.
+struct ReadCounts {
+    std::atomic<long> bytes{0}, lines{0};
+};
+
+// Reads one byte per call exactly as the programs' reader does (an empty read, the desktop's
+// idle time-out, asks the device whether it is still there) and hands each byte to `take`,
+// until `stop` is set and the read released; no clock, no look at the run folder.
 template <typename Take>
-void readThePass(HANDLE h, double seconds, long& bytes, long& lines, Take take) {
+void readUntilStopped(HANDLE h, const std::atomic<bool>& stop, ReadCounts& counts, Take take) {
     char byte;
-    DWORD got;
-    auto readOne = [&] {
-        if (ReadFile(h, &byte, 1, &got, nullptr) && got == 1) {
-            ++bytes;
-            if (byte == '\n') ++lines;
+    while (!stop.load(std::memory_order_relaxed)) {
+        DWORD got = 0;
+        const BOOL ok = platform::readFile(h, &byte, 1, &got);
+        if (ok && got == 1) {
+            counts.bytes.store(counts.bytes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            if (byte == '\n')
+                counts.lines.store(counts.lines.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             take(byte);
+            continue;
         }
-    };
-    // Reads for `s` seconds, or until the script says stop (looked at every 20 ms).
-    auto readFor = [&](double s) {
-        const std::int64_t end = nowNs() + static_cast<std::int64_t>(s * 1e9);
-        for (std::int64_t look = nowNs(); look < end; look = nowNs()) {
-            if (markerExists("exit")) return;
-            const std::int64_t next = std::min(end, look + 20000000);
-            while (nowNs() < next) readOne();
-        }
-    };
-    readFor(3.0);
-    bytes = lines = 0;
-    writeMarker("cpu-begin");
-    readFor(seconds);
-    const long counted = bytes, countedLines = lines;
-    writeMarker("cpu-end");
-    const DWORD begin = GetTickCount();
-    while (!markerExists("exit") && GetTickCount() - begin < 60000) {
-        const std::int64_t next = nowNs() + 20000000;
-        while (nowNs() < next) readOne();
+        DWORD errors = 0;
+        COMSTAT status = {};
+        if ((!ok || !ClearCommError(h, &errors, &status)) && !stop.load()) Sleep(100);
     }
-    bytes = counted;
-    lines = countedLines;
+}
+
+// The passes of the yardstick and the floor, on a thread of their own while the reader reads:
+// a 3-second run-in, cpu-begin, `seconds` counted, cpu-end, and reading on as before until the
+// script says exit (or a minute has passed), so that the script's closing reading of the CPU
+// time finds it still running. Gives the bytes and lines of the counted seconds.
+void markThePasses(double seconds, ReadCounts& counts, long& bytes, long& lines) {
+    Sleep(3000);
+    const long bytesBefore = counts.bytes.load(), linesBefore = counts.lines.load();
+    writeMarker("cpu-begin");
+    Sleep(static_cast<DWORD>(seconds * 1000));
+    bytes = counts.bytes.load() - bytesBefore;
+    lines = counts.lines.load() - linesBefore;
+    writeMarker("cpu-end");
+    awaitMarkerQuietly("exit", 60000);
+}
+
+void stopReading(HANDLE h, std::atomic<bool>& stop, HANDLE reader) {
+    stop.store(true);
+    platform::releaseReads(h);
+    WaitForSingleObject(reader, INFINITE);
+    CloseHandle(reader);
 }
 
 void writeReadResult(long bytes, long lines, const std::string& more = "") {
     writeMarker("result", "bytes=" + std::to_string(bytes) + "\nlines=" + std::to_string(lines) + "\n" + more);
 }
 
-// The yardstick: the same port opened with the programs' settings, one byte per ReadFile.
+// The yardstick: the same port opened as the programs open it, read as their reader reads.
+struct BareReader {
+    HANDLE port;
+    std::atomic<bool> stop{false};
+    ReadCounts counts;
+};
+
+DWORD WINAPI bareReader(void* context) {
+    auto& reader = *static_cast<BareReader*>(context);
+    readUntilStopped(reader.port, reader.stop, reader.counts, [](char) {});
+    return 0;
+}
+
 int runBareLoop(const std::string& port, long rate, double seconds) {
-    HANDLE h = openPortAsThePrograms(port, rate);
-    if (h == INVALID_HANDLE_VALUE) {
+    movePointerAway();
+    BareReader reader;
+    reader.port = openPortAsThePrograms(port, rate);
+    if (reader.port == INVALID_HANDLE_VALUE) {
         fail("cannot open the port");
         return 1;
     }
     writeMarker("started");
+    HANDLE thread = CreateThread(nullptr, 0, bareReader, &reader, 0, nullptr);
     long bytes = 0, lines = 0;
-    readThePass(h, seconds, bytes, lines, [](char) {});
-    CloseHandle(h);
+    markThePasses(seconds, reader.counts, bytes, lines);
+    stopReading(reader.port, reader.stop, thread);
+    platform::closeDevice(reader.port);
     writeReadResult(bytes, lines);
     return 0;
 }
@@ -920,14 +996,17 @@ struct FloorReader {
     HANDLE port;
     HWND window;
     double seconds;
-    long bytes = 0, lines = 0, announced = 0;
+    std::atomic<bool> stop{false};
+    ReadCounts counts;
+    long bytes = 0, lines = 0;
+    std::atomic<long> announced{0};
 };
 
 DWORD WINAPI floorReader(void* context) {
     auto& reader = *static_cast<FloorReader*>(context);
     FloorAnnouncer announcer;
     std::string line;
-    readThePass(reader.port, reader.seconds, reader.bytes, reader.lines, [&](char byte) {
+    readUntilStopped(reader.port, reader.stop, reader.counts, [&](char byte) {
         if (byte != '\n') {
             if (line.size() < 200) line += byte;
             return;
@@ -940,6 +1019,16 @@ DWORD WINAPI floorReader(void* context) {
         }
         line.clear();
     });
+    return 0;
+}
+
+// The floor's passes beside its reader and window; at the end it stops the reader and closes
+// the window.
+DWORD WINAPI floorPasses(void* context) {
+    auto& reader = *static_cast<FloorReader*>(context);
+    HANDLE thread = CreateThread(nullptr, 0, floorReader, &reader, 0, nullptr);
+    markThePasses(reader.seconds, reader.counts, reader.bytes, reader.lines);
+    stopReading(reader.port, reader.stop, thread);
     PostMessage(reader.window, WM_CLOSE, 0, 0);
     return 0;
 }
@@ -959,13 +1048,17 @@ int runFloor(const std::string& port, long rate, double seconds) {
     }
     SetForegroundWindow(window);
     SetFocus(window);
-    FloorReader reader{openPortAsThePrograms(port, rate), window, seconds};
+    movePointerAway();
+    FloorReader reader;
+    reader.port = openPortAsThePrograms(port, rate);
+    reader.window = window;
+    reader.seconds = seconds;
     if (reader.port == INVALID_HANDLE_VALUE) {
         fail("cannot open the port");
         return 1;
     }
     writeMarker("started");
-    HANDLE thread = CreateThread(nullptr, 0, floorReader, &reader, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, floorPasses, &reader, 0, nullptr);
     MSG message;
     while (GetMessage(&message, nullptr, 0, 0) > 0) {
         if (message.message == WM_CLOSE && message.hwnd == window) break;
@@ -974,8 +1067,8 @@ int runFloor(const std::string& port, long rate, double seconds) {
     }
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
-    CloseHandle(reader.port);
-    writeReadResult(reader.bytes, reader.lines, "announced=" + std::to_string(reader.announced) + "\n");
+    platform::closeDevice(reader.port);
+    writeReadResult(reader.bytes, reader.lines, "announced=" + std::to_string(reader.announced.load()) + "\n");
     DestroyWindow(window);
     return 0;
 }

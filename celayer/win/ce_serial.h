@@ -5,15 +5,25 @@
 // with both write time-outs 0 a write waits until all its bytes are out, and closing the
 // device ends such a read or write at once. Win32 under Wine releases neither (not by
 // CloseHandle, CancelSynchronousIo, CancelIoEx or PurgeComm from another thread: a write held
-// by flow control stays blocked until the line flows again), so the layer turns "no
-// time-outs" into short real time-outs underneath and reads or writes again until it is
-// done or the handle has been released.
+// by flow control stays blocked until the line flows again). So the layer turns "no
+// time-outs" into short real time-outs underneath and reads or writes again until it is done
+// or the handle has been released; and a read that finds the line silent then sleeps in an
+// overlapped read of its own on the same device, together with the release (ceCreateFile).
 #pragma once
 
 #include <windows.h>
 
+// CreateFile as on Windows CE, for a serial device whose reads and writes go through the calls
+// below: it also opens the device a second time for overlapped reads, which is what a waiting
+// read sleeps in once the line is silent. Where that second open is refused (Windows grants a
+// device to one handle; Wine does not check) a waiting read looks at the release every 20 ms
+// for as long as the line stays silent.
+HANDLE ceCreateFile(LPCTSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                    DWORD creation, DWORD flags, HANDLE templateFile);
+
 // SetCommTimeouts as on Windows CE. All three read values 0 select the waiting read above,
-// both write values 0 the waiting write; any other values are applied as they are.
+// both write values 0 the waiting write; any other values are applied as they are. The waiting
+// ones need a handle from ceCreateFile (ERROR_INVALID_HANDLE otherwise).
 BOOL ceSetCommTimeouts(HANDLE device, const COMMTIMEOUTS* timeouts);
 
 // ReadFile (without overlapped structure) as on Windows CE. With the waiting read selected it

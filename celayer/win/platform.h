@@ -32,6 +32,15 @@ inline constexpr bool kClosingReleasesReads = kPocketPc;
 // its time-out.
 inline constexpr bool kAbortEndsWrites = kPocketPc;
 
+// Opens a serial device for reading and writing, for this device alone.
+inline HANDLE openDevice(LPCTSTR path) {
+    if constexpr (kPocketPc) {
+        return ceCreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    } else {
+        return CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+}
+
 inline BOOL setCommTimeouts(HANDLE device, const COMMTIMEOUTS* timeouts) {
     if constexpr (kPocketPc) {
         return ceSetCommTimeouts(device, timeouts);

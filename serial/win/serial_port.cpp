@@ -41,8 +41,7 @@ int SerialPort::open() {
 
     PortNameChar devicePath[kDevicePathCapacity];
     devicePathFor(portName, devicePath);
-    HANDLE device = CreateFile(devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    HANDLE device = platform::openDevice(devicePath);
     if (device == INVALID_HANDLE_VALUE) return 0;
     handle = device;
 

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -18,8 +20,8 @@ protected:
     void SetUp() override {
         SKIP_WITHOUT_BED();
         ASSERT_TRUE(SimControl::reset());
-        device = CreateFileA("COM2:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                             nullptr);
+        device = ceCreateFile(TEXT("COM2:"), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
         ASSERT_NE(device, INVALID_HANDLE_VALUE);
         COMMTIMEOUTS none = {};
         ASSERT_TRUE(ceSetCommTimeouts(device, &none));
@@ -79,6 +81,48 @@ TEST_F(CeSerial, ReleaseEndsAWaitingReadAtOnceAndEveryLaterOne) {
     DWORD got = 7;
     EXPECT_FALSE(ceReadFile(device, &byte, 1, &got));
     EXPECT_EQ(got, 0u);
+}
+
+// How often the wineserver has slept and been woken (its voluntary context switches): each
+// request from any process of the prefix wakes it. Wine opens a file in the wineserver, so
+// /proc/self is the wineserver's own. -1 when it cannot be read.
+long wineserverWakes() {
+    HANDLE file = CreateFileA("Z:\\proc\\self\\status", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    std::string text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    CloseHandle(file);
+    const char* field = "\nvoluntary_ctxt_switches:";
+    const std::size_t at = text.find(field);
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + std::strlen(field));
+}
+
+// A silent line costs nothing: a waiting read sleeps until its byte comes, where a read that
+// looked every few milliseconds (a round trip to the window system each time: 50 looks a
+// second wake the wineserver about 90 times) would drain a handheld's battery. The prefix's
+// other processes wake the wineserver too, steadily; that is measured first and set apart.
+TEST_F(CeSerial, AReadWaitingOnASilentLineSleeps) {
+    const long quietBegin = wineserverWakes();
+    Sleep(1000);
+    const long background = wineserverWakes() - quietBegin;
+    ASSERT_GE(quietBegin, 0) << "cannot read the wineserver's status";
+
+    WaitingRead read(device);
+    Sleep(300);
+    const long before = wineserverWakes();
+    Sleep(1000);
+    const long during = wineserverWakes() - before;
+    const bool stillWaiting = read.finished.load() == 0;
+    ceReleaseReads(device);
+    ASSERT_TRUE(winui::pumpDroppingQuit([&] { return read.finished.load() == 1; }, 5000));
+    EXPECT_TRUE(stillWaiting) << "the read returned on a silent line";
+    std::printf("the wineserver woke %ld times in a second of a waiting read, %ld in one without\n", during,
+                background);
+    EXPECT_LE(during - background, 20) << "the waiting read woke the wineserver " << during - background
+                                       << " times more in a second of silence";
 }
 
 // On Windows CE a read on a device that has gone away fails; it must not wait on for ever.
