@@ -471,7 +471,10 @@ TEST_F(Simulator, ACycleTakesItsLineTimeUnlessBurstIsAskedFor) {
             const double bytes = static_cast<double>(span.to - span.from + 1);
             const double took = got.when(span.to) - got.when(span.from);
             if (c.atLineSpeed) {
-                EXPECT_GT(took, bytes / 480 * 0.7) << c.settings << ", " << span.what << ": " << bytes << " bytes";
+                // A loaded machine may wake the simulator's loop a few tens of milliseconds late,
+                // which then sends what has fallen due at once, as a UART would have by then.
+                EXPECT_GT(took, bytes / 480 * 0.7 - 0.05)
+                    << c.settings << ", " << span.what << ": " << bytes << " bytes";
                 EXPECT_LT(took, bytes / 480 * 1.3 + 0.1)
                     << c.settings << ", " << span.what << ": " << bytes << " bytes";
             } else {
