@@ -143,6 +143,18 @@ struct TwinTabs {
     HWND holder, twin;
 };
 
+// As a user would: "Open GPS" tapped once the Setup page is on the screen (a tap before it is
+// lost, seen once in a full run), then the "GPS Status" tab.
+bool openAndShowTheStatusPage(const Screen& screen) {
+    if (!pumpCountingQuit([&] { return screen.showsSetup(); }, 5000)) return false;
+    pumpCountingQuitFor(300);
+    tapCentre(screen.control(kOpenCloseId));
+    if (!pumpCountingQuit([&] { return textOf(screen.control(kOpenCloseId)) == "Close GPS"; }, 10000))
+        return false;
+    TwinTabs(screen.tabs).tap(1);
+    return pumpCountingQuit([&] { return screen.showsStatus(); }, 5000);
+}
+
 // Taps the Tools button of the program's menu bar and then item `index` of its pop-up.
 bool chooseFromTools(Program& program, int index) {
     HWND bar = program.menuBar();
@@ -328,14 +340,7 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
     HWND frame = program.waitForFrame();
     ASSERT_NE(frame, nullptr);
     Screen screen(frame);
-    // A tap before the page is on the screen is lost (seen once in a full run).
-    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsSetup(); }, 5000));
-    pumpCountingQuitFor(300);
-    tapCentre(screen.control(kOpenCloseId));
-    ASSERT_TRUE(pumpCountingQuit(
-        [&] { return textOf(screen.control(kOpenCloseId)) == "Close GPS"; }, 10000));
-    TwinTabs(screen.tabs).tap(1);
-    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsStatus(); }, 5000));
+    ASSERT_TRUE(openAndShowTheStatusPage(screen));
     winui::InputWatch input;
     ASSERT_TRUE(input.installed());
 
@@ -493,13 +498,7 @@ TEST_F(PocketProgram, WhileTheStatusPageStreamsOtherWindowsSeeActivityAndNoButto
     HWND frame = program.waitForFrame();
     ASSERT_NE(frame, nullptr);
     Screen screen(frame);
-    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsSetup(); }, 5000));
-    pumpCountingQuitFor(300);
-    tapCentre(screen.control(kOpenCloseId));
-    ASSERT_TRUE(pumpCountingQuit(
-        [&] { return textOf(screen.control(kOpenCloseId)) == "Close GPS"; }, 10000));
-    TwinTabs(screen.tabs).tap(1);
-    ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsStatus(); }, 5000));
+    ASSERT_TRUE(openAndShowTheStatusPage(screen));
 
     // The watch ends before the taps that close the program: its hooks answer on this thread,
     // which sleeps between a tap's press and release, and the program's activity signals would
