@@ -132,12 +132,31 @@ public:
         bytesAtLastLook = bytesReceived;
         waitingSinceMs = nowMs;
     }
-    // One watch period later: true when the waiting lines are to be applied now.
+    // At a look: true when the waiting lines are to be applied now. Looks come one watch
+    // period apart, or later when nextLookInMs says the ones between would learn nothing.
     bool applyNow(std::uint32_t bytesReceived, std::uint32_t nowMs) {
         const bool quiet = bytesReceived == bytesAtLastLook;
         bytesAtLastLook = bytesReceived;
         const bool spaced = !appliedBefore || nowMs - lastApplyMs >= kLogApplySpacingMs;
         return (quiet && spaced) || nowMs - waitingSinceMs >= kLogApplyIntervalMs;
+    }
+    // How long from `nowMs` until the next look worth taking. A quiet line is taken only once
+    // kLogApplySpacingMs have passed since the last apply, and quiet is seen over one watch
+    // period, so a look more than a period before that learns nothing, unless the lines reach
+    // their kLogApplyIntervalMs first. Sparing those looks spares most of the watch's wake-ups:
+    // at 4800 bit/s a cycle's lines wait most of the second, at a busy line all of it.
+    std::uint32_t nextLookInMs(std::uint32_t nowMs) const {
+        std::uint32_t wait = kLogQuietWatchMs;
+        if (appliedBefore) {
+            const std::uint32_t firstUseful = kLogApplySpacingMs - kLogQuietWatchMs;
+            const std::uint32_t sinceApply = nowMs - lastApplyMs;
+            if (sinceApply < firstUseful) wait = firstUseful - sinceApply;
+        }
+        const std::uint32_t sinceWaiting = nowMs - waitingSinceMs;
+        const std::uint32_t untilDue =
+            sinceWaiting < kLogApplyIntervalMs ? kLogApplyIntervalMs - sinceWaiting : 0;
+        if (untilDue < wait) wait = untilDue;
+        return wait > 0 ? wait : 1;
     }
     void applied(std::uint32_t nowMs) {
         lastApplyMs = nowMs;

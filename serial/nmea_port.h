@@ -81,6 +81,8 @@ private:
     void onLinesArrived(bool ringNearlyFull);
     // A tick of the timer that watches the line while lines wait.
     void onApplyWatch();
+    // (Re)arms that timer to tick every `periodMs`; false when the window system refused.
+    bool watchEvery(std::uint32_t periodMs);
     // Grows whenever the line carries something; its changes are all the pacer looks at.
     std::uint32_t lineActivity() const;
     void applyBatch(HWND list, const LogRing& batch);
@@ -104,8 +106,8 @@ private:
     // The hidden window that receives "lines arrived" on the thread that made the port.
     HWND logSink = nullptr;
     DWORD sinkThread = 0;
-    // User-interface thread: when the lines waiting are applied, and whether the timer that
-    // watches the line for it runs.
+    // User-interface thread: when the lines waiting are applied, and the period of the timer
+    // that watches the line for it (0 while none runs).
     LogApplyPacer applyPacer;
-    bool applyTimerSet = false;
+    std::uint32_t applyTimerPeriodMs = 0;
 };

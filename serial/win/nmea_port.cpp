@@ -136,8 +136,9 @@ LRESULT CALLBACK NmeaPort::logSinkProcedure(HWND window, UINT message, WPARAM wP
 
 // The lines are applied from a timer: its message comes only after every posted message and
 // every repaint, so the status view's repaint of a fix never waits behind the log's. The timer
-// looks at the line every kLogQuietWatchMs while lines wait, and the pacer says when to apply
-// (see LogApplyPacer). A nearly full ring is applied at once.
+// looks at the line while lines wait, every kLogQuietWatchMs from the first look that can
+// find it quiet, and the pacer says when to apply (see LogApplyPacer). A nearly full ring is
+// applied at once.
 void NmeaPort::onLinesArrived(bool ringNearlyFull) {
     if (ringNearlyFull) {
         bool stillNearlyFull;
@@ -149,12 +150,17 @@ void NmeaPort::onLinesArrived(bool ringNearlyFull) {
         if (stillNearlyFull) applyPendingLog();
         return;
     }
-    if (applyTimerSet) return;
-    applyPacer.startWatching(lineActivity(), GetTickCount());
-    // A repeating timer: while a fast line streams it ticks until the next apply, which is
-    // cheaper than setting it afresh at every tick.
-    applyTimerSet = SetTimer(logSink, kApplyTimer, kLogQuietWatchMs, nullptr) != 0;
-    if (!applyTimerSet) applyPendingLog();
+    if (applyTimerPeriodMs) return;
+    const std::uint32_t now = GetTickCount();
+    applyPacer.startWatching(lineActivity(), now);
+    if (!watchEvery(applyPacer.nextLookInMs(now))) applyPendingLog();
+}
+
+// A repeating timer: once the looks come a watch period apart it ticks on until the next
+// apply, which is cheaper than setting it afresh at every tick.
+bool NmeaPort::watchEvery(std::uint32_t periodMs) {
+    applyTimerPeriodMs = SetTimer(logSink, kApplyTimer, periodMs, nullptr) ? periodMs : 0;
+    return applyTimerPeriodMs != 0;
 }
 
 // Bytes received and lines handed over: on a serial line a line comes with its bytes, but a
@@ -164,15 +170,21 @@ std::uint32_t NmeaPort::lineActivity() const {
 }
 
 void NmeaPort::onApplyWatch() {
-    if (applyPacer.applyNow(lineActivity(), GetTickCount())) applyPendingLog();
+    const std::uint32_t now = GetTickCount();
+    if (applyPacer.applyNow(lineActivity(), now)) {
+        applyPendingLog();
+        return;
+    }
+    const std::uint32_t next = applyPacer.nextLookInMs(now);
+    if (next != applyTimerPeriodMs && !watchEvery(next)) applyPendingLog();
 }
 
 void NmeaPort::applyPendingLog() {
     if (!onSinkThread()) return;
     // Whatever set it, the next line arms it afresh, counting from this apply.
-    if (applyTimerSet) {
+    if (applyTimerPeriodMs) {
         KillTimer(logSink, kApplyTimer);
-        applyTimerSet = false;
+        applyTimerPeriodMs = 0;
     }
     // Only this thread moves `filling`, so the ring it names now is the one the swap hands over.
     const LogRing& batch = rings[filling];

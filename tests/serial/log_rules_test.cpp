@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -320,6 +321,56 @@ TEST(LogApply, FollowsTheLineNotTheLines) {
             if (pacer.applyNow(bytes, now)) applied = look;
         }
         EXPECT_EQ(applied, c.appliedAtLook) << c.what;
+    }
+}
+
+// The looks the pacer asks for: none before the one that can first find the line quiet, so a
+// cycle's lines waiting most of a second cost a few looks, not one every 40 ms; and the
+// apply still comes within one look of the moment the rule names (the line quiet for 40 ms
+// and 900 ms since the last apply, or the lines a second waiting).
+TEST(LogApply, LooksOnlyWhenALookCanDecide) {
+    struct Case {
+        const char* what;
+        int lastApplyMsAgo;  // when watching begins; -1: never applied
+        int busyUntilMs;     // the line carries bytes until then (-1: for good)
+        int busyOfEvery100;  // or, when not 0: bytes for this many ms of every 100
+        int earliestMs;      // the window the apply must fall in, from when watching begins
+        int latestMs;
+        int mostLooks;
+    };
+    const Case cases[] = {
+        {"a line that has gone quiet, first watch", -1, 0, 0, 40, 40, 1},
+        // The cycle's first line comes 250 ms after the last cycle's apply; its last byte
+        // 700 ms later. Quiet from 740, spaced from 650.
+        {"a cycle at 4800 bit/s", 250, 700, 0, 740, 780, 6},
+        // Lines waiting at once after an apply on a line that never falls quiet: due at 1000.
+        {"a busy line", 0, -1, 0, 1000, 1000, 6},
+        // Ten cycles a second, each 60 ms of bytes: quiet 40 ms at a time; spaced from 850.
+        {"a receiver of ten cycles a second", 50, -1, 60, 850, 1000, 6},
+        // Nothing known of an apply yet: looks every 40 ms, due at 1000.
+        {"a busy line, first watch", -1, -1, 0, 1000, 1000, 25},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t start = 0xFFFFFE00u;  // the tick count wraps during the watch
+        auto bytesAt = [&](int t) -> std::uint32_t {  // one byte a busy millisecond
+            if (c.busyOfEvery100) return static_cast<std::uint32_t>(
+                t / 100 * c.busyOfEvery100 + std::min(t % 100, c.busyOfEvery100));
+            return static_cast<std::uint32_t>(c.busyUntilMs < 0 ? t : std::min(t, c.busyUntilMs));
+        };
+        LogApplyPacer pacer;
+        if (c.lastApplyMsAgo >= 0) pacer.applied(start - static_cast<std::uint32_t>(c.lastApplyMsAgo));
+        pacer.startWatching(bytesAt(0), start);
+        int t = 0;
+        int looks = 0;
+        int appliedAt = -1;
+        while (appliedAt < 0 && t < 3000) {
+            t += static_cast<int>(pacer.nextLookInMs(start + static_cast<std::uint32_t>(t)));
+            ++looks;
+            if (pacer.applyNow(bytesAt(t), start + static_cast<std::uint32_t>(t))) appliedAt = t;
+        }
+        EXPECT_GE(appliedAt, c.earliestMs) << c.what;
+        EXPECT_LE(appliedAt, c.latestMs) << c.what;
+        EXPECT_LE(looks, c.mostLooks) << c.what;
     }
 }
 
