@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/speed_units.h"
 #include "display/status_geometry.h"
 
 using namespace statusview;
@@ -191,9 +192,8 @@ void layoutStatusView(const GpsFix& fix, const SYSTEMTIME& localTime, TextMeasur
                   fix.lonHemisphere, static_cast<int>(fix.course));
     finishText(f[kDirectionField], statusFieldRect(kDirectionField));
 
-    // 1.86 rather than 1.852 km/h per knot: the figure users have always read.
     std::snprintf(f[kSpeedField].text, kViewTextCapacity, "%d km/hr",
-                  truncateToInt(fix.speedKnots * 1.86));
+                  truncateToInt(fix.speedKnots * kKmhPerKnot));
     finishText(f[kSpeedField], statusFieldRect(kSpeedField));
     std::snprintf(f[kAltitudeField].text, kViewTextCapacity, "%d m",
                   truncateToInt(fix.altitude));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/speed_units.h"
 #include "base/system_time.h"
 #include "nmea/gps_fix.h"
 
@@ -46,8 +47,6 @@ struct TrackPoint {
 
 inline constexpr std::int32_t kTrackCapacity = 28800;  // eight hours at one point a second
 inline constexpr std::uint8_t kTrackMarker = 0x40;
-// The receivers this program was made for were calibrated against 1.86, not 1.852.
-inline constexpr double kKmhPerKnot = 1.86;
 inline constexpr double kMaxKnots = 108;
 // Below this speed the course a receiver reports is noise, so the heading is kept.
 inline constexpr std::uint16_t kHeadingMinKmh = 10;

@@ -1,6 +1,6 @@
 // The NMEA-0183 checksum: the XOR of a sentence's bytes between its "$" and its "*". One
-// definition for the decoder, which checks what a receiver sent, and for the receiver simulator,
-// which sends it.
+// definition for the decoder, which checks what a receiver sent, for the command composer and
+// the receiver simulator, which send it, and for the tests, which frame their sentences by it.
 #pragma once
 
 #include <cstddef>

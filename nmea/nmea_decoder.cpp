@@ -4,11 +4,11 @@
 
 #if ORBISK_POCKETPC
 // RMC is taken only while the satellite table is a complete cycle.
-bool NmeaDecoder::takeRmc() { return cycleComplete == 1; }
+bool NmeaDecoder::rmcWanted() { return cycleComplete == 1; }
 
 void NmeaDecoder::countNonRmc() {}
 #else
-bool NmeaDecoder::takeRmc() {
+bool NmeaDecoder::rmcWanted() {
     sentencesSinceRmc = 0;
     return true;
 }
@@ -20,6 +20,33 @@ void NmeaDecoder::countNonRmc() {
 }
 #endif
 
+int NmeaDecoder::takeRmc(GpsFix* fix) {
+    if (!rmcWanted()) return 0;
+    RmcParser::setSentence(&sentence);
+    return RmcParser::parse(fix);
+}
+
+// A GSV message reports the state of its cycle, not its own parse: the messages before a
+// cycle's last one are not announced.
+int NmeaDecoder::takeGsv(GpsFix* fix) {
+    countNonRmc();
+    GsvParser::setSentence(&sentence);
+    GsvParser::parse(fix);
+    return cycleComplete;
+}
+
+int NmeaDecoder::takeGga(GpsFix* fix) {
+    countNonRmc();
+    GgaParser::setSentence(&sentence);
+    return GgaParser::parse(fix);
+}
+
+int NmeaDecoder::takeGsa(GpsFix* fix) {
+    countNonRmc();
+    GsaParser::setSentence(&sentence);
+    return GsaParser::parse(fix);
+}
+
 int NmeaDecoder::decode(const char* line, int lineLength, GpsFix* fix) {
     // Loading empties the sentence of the previous line before it splits this one. A line it
     // refuses (on Pocket PC, one whose checksum does not match) is not decoded.
@@ -27,27 +54,7 @@ int NmeaDecoder::decode(const char* line, int lineLength, GpsFix* fix) {
 
     // Compared whole and exactly: another talker (GNRMC) or a longer name does not match.
     const std::string_view name = sentence.fieldView(0);
-
-    if (name == "GPRMC") {
-        if (!takeRmc()) return 0;
-        RmcParser::setSentence(&sentence);
-        return RmcParser::parse(fix);
-    }
-    if (name == "GPGSV") {
-        countNonRmc();
-        GsvParser::setSentence(&sentence);
-        GsvParser::parse(fix);
-        return cycleComplete;
-    }
-    if (name == "GPGGA") {
-        countNonRmc();
-        GgaParser::setSentence(&sentence);
-        return GgaParser::parse(fix);
-    }
-    if (name == "GPGSA") {
-        countNonRmc();
-        GsaParser::setSentence(&sentence);
-        return GsaParser::parse(fix);
-    }
+    for (const Route& route : kRoutes)
+        if (name == route.name) return (this->*route.take)(fix);
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/variant.h"
 #include "nmea/gps_fix.h"
@@ -27,8 +28,27 @@ public:
     NmeaSentence sentence;
 
 private:
+    // One row per sentence the decoder knows: its name and what decoding it takes.
+    struct Route {
+        std::string_view name;
+        int (NmeaDecoder::*take)(GpsFix* fix);
+    };
+    int takeRmc(GpsFix* fix);
+    int takeGsv(GpsFix* fix);
+    int takeGga(GpsFix* fix);
+    int takeGsa(GpsFix* fix);
+
+    // Tried in this order. Known at compile time, the table unrolls into the same direct
+    // compares and calls an if-chain would make.
+    static constexpr Route kRoutes[] = {
+        {"GPRMC", &NmeaDecoder::takeRmc},
+        {"GPGSV", &NmeaDecoder::takeGsv},
+        {"GPGGA", &NmeaDecoder::takeGga},
+        {"GPGSA", &NmeaDecoder::takeGsa},
+    };
+
     // The two programs' own bookkeeping: whether an RMC is decoded (its count of sentences
     // since the last one cleared on the desktop), and the count of the others.
-    bool takeRmc();
+    bool rmcWanted();
     void countNonRmc();
 };

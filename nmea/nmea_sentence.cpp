@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+// A processor without SSE2 (an ARM handheld's) gets the plain classifier below. The native
+// build compiles the decoder's tests and a fuzz target a second time with
+// ORBISK_PLAIN_CLASSIFIER set, so that both classifiers are held to the same results.
+#if defined(__SSE2__) && !defined(ORBISK_PLAIN_CLASSIFIER)
+#define ORBISK_SSE2_CLASSIFIER 1
 #include <emmintrin.h>
 #endif
 
@@ -24,7 +28,7 @@ struct ChunkBits {
     unsigned nuls;
 };
 
-#if defined(__SSE2__)
+#if defined(ORBISK_SSE2_CLASSIFIER)
 
 ChunkBits classifyChunk(const char* bytes) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "nmea/nmea_checksum.h"
+
 std::uint8_t commandChecksum(const char* text) {
-    std::uint8_t sum = 0;
-    if (!text || text[0] == 0) return sum;
-    for (int i = 1; text[i] != 0 && text[i] != '*'; ++i) sum ^= static_cast<std::uint8_t>(text[i]);
-    return sum;
+    if (!text || text[0] == 0) return 0;
+    // A command is one sentence, composed without its line ends: it ends at its "*" alone.
+    const char* body = text + 1;
+    return xorOfBytes(body, static_cast<int>(std::strcspn(body, "*")));
 }
 
 char upperHexDigit(unsigned value) {

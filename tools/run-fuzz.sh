@@ -2,6 +2,9 @@
 # Runs the fuzz targets, each for both variants and a bounded time, seeded from our own
 # fixtures and the real receiver captures: the decoder on its own, and the whole road of a line
 # (line cutting, decoder, announcement, grid position, report and track log, status layout).
+# The decoder built with the block splitter's plain classifier (the one a processor without SSE2
+# gets) runs as well, for a third of the time: the classifier is small, and its fuzzing is to
+# find what the native tests of that build miss, not to explore the decoder a second time.
 # Fails on any crash or sanitizer report.
 #   tools/run-fuzz.sh [seconds-per-target-and-variant]     (default 30)
 set -euo pipefail
@@ -10,9 +13,10 @@ seconds=${1:-30}
 build=$here/build/fuzz
 
 cmake --preset fuzz -S "$here" >/dev/null
-targets="decoder-fuzz line-path-fuzz"
+targets="decoder-fuzz line-path-fuzz decoder-plain-fuzz"
 cmake --build "$build" -j"$(nproc)" --target decoder-fuzz-desktop decoder-fuzz-pocket \
-  line-path-fuzz-desktop line-path-fuzz-pocket >/dev/null
+  line-path-fuzz-desktop line-path-fuzz-pocket decoder-plain-fuzz-desktop \
+  decoder-plain-fuzz-pocket >/dev/null
 
 seeds=$build/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"
@@ -34,11 +38,22 @@ for target in $targets; do
   for variant in desktop pocket; do names+=("$target-$variant"); done
 done
 
+fuzz_seconds() {
+  case "$1" in decoder-plain-fuzz-*) echo $(((seconds + 2) / 3)) ;; *) echo "$seconds" ;; esac
+}
+
+# The plain classifier's decoder also reads what fuzzing the other decoder has kept.
+inputs_of() {
+  case "$1" in decoder-plain-fuzz-*) echo "$build/corpus-decoder-fuzz-${1##*-}" ;; esac
+}
+
 run_one() {
-  local name=$1 corpus=$build/corpus-$1
-  mkdir -p "$corpus"
-  (cd "$build" && "$build/tests/fuzz/$name" -max_total_time="$seconds" -max_len=4096 \
-      -print_final_stats=1 "$corpus" "$seeds") >"$build/fuzz-$name.log" 2>&1
+  local name=$1 corpus=$build/corpus-$1 more
+  more=$(inputs_of "$name")
+  mkdir -p "$corpus" ${more:+"$more"}
+  (cd "$build" && "$build/tests/fuzz/$name" -max_total_time="$(fuzz_seconds "$name")" \
+      -max_len=4096 -print_final_stats=1 "$corpus" "$seeds" ${more:+"$more"}) \
+      >"$build/fuzz-$name.log" 2>&1
 }
 
 failed=()
@@ -48,7 +63,7 @@ while [ ${#pending[@]} -gt 0 ]; do
   pending=("${pending[@]:slots}")
   pids=()
   for name in "${batch[@]}"; do
-    echo "run-fuzz: $name for ${seconds}s"
+    echo "run-fuzz: $name for $(fuzz_seconds "$name")s"
     run_one "$name" &
     pids+=($!)
   done

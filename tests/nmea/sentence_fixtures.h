@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "nmea/nmea_checksum.h"
+
 // "$" + body + "*" + the two checksum digits (upper case) + CR: a line as the serial reader
 // delivers it (it cuts at the CR; the LF after it is a line of its own).
 inline std::string framed(const std::string& body, const char* lineEnd = "\r") {
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
     char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", sum);
+    std::snprintf(digits, sizeof digits, "%02X", nmeaChecksum(body.data(), body.size()));
     return "$" + body + "*" + digits + lineEnd;
 }

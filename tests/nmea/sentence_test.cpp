@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/variant.h"
+#include "nmea/nmea_checksum.h"
 #include "nmea/nmea_sentence.h"
 #include "tests/nmea/sentence_fixtures.h"
 
@@ -53,6 +54,30 @@ TEST(NmeaSentence, ChecksumCoversEverythingBetweenDollarAndStar) {
     EXPECT_EQ(s.checksum(), 'A' ^ 'B');
     s.length = 2;
     EXPECT_EQ(s.checksum(), 'A');
+}
+
+// The one checksum that the composer, the simulator and the tests' framing all use, against
+// the digits the sentences were sent with.
+TEST(NmeaChecksum, GivesTheDigitsTheSentencesWereSentWith) {
+    struct Case {
+        std::string_view text;
+        unsigned digits;
+    };
+    const Case cases[] = {
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r", 0x6A},
+        {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r", 0x47},
+        {"$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74\r\n", 0x74},
+        {"$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39", 0x39},
+        {"$PSRF107,0,1000,1000*", 0x3D},
+        {"$PSRF108,01*", 0x03},
+        // Without "$" it starts at the first byte; without "*" it ends at the line's end.
+        {"GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1", 0x39},
+        {"$PSRF108,00\r*", 0x02},
+        {"$PSRF108,00\n*", 0x02},
+        {"$*", 0x00},
+        {"", 0x00},
+    };
+    for (const Case& c : cases) EXPECT_EQ(nmeaChecksum(c.text.data(), c.text.size()), c.digits) << c.text;
 }
 
 TEST(NmeaSentence, CopyFieldOutsideTheTableLeavesTheBufferAlone) {

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "nmea/nmea_checksum.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -522,9 +524,7 @@ TEST_F(Simulator, TheGlobeDriveSendsEachLegsPlaceAndSpeed) {
     auto checksumOk = [](const std::string& line) {
         const std::size_t star = line.find('*');
         if (line.empty() || line[0] != '$' || star == std::string::npos || star + 3 > line.size()) return false;
-        unsigned x = 0;
-        for (std::size_t i = 1; i < star; ++i) x ^= static_cast<unsigned char>(line[i]);
-        return std::strtoul(line.substr(star + 1, 2).c_str(), nullptr, 16) == x;
+        return std::strtoul(line.substr(star + 1, 2).c_str(), nullptr, 16) == nmeaChecksum(line.data(), star);
     };
     auto degrees = [](const std::string& field, int degreeDigits) {
         return std::atof(field.substr(0, degreeDigits).c_str()) + std::atof(field.substr(degreeDigits).c_str()) / 60;

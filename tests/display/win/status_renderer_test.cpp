@@ -17,6 +17,7 @@
 #include "display/status_geometry.h"
 #include "display/status_layout.h"
 #include "display/win/status_renderer.h"
+#include "nmea/nmea_checksum.h"
 #include "nmea/nmea_decoder.h"
 #include "serial/nmea_port.h"
 #include "shell/resource_ids.h"
@@ -789,10 +790,8 @@ TEST_F(Renderer, ItDrawsFromTheCopyItTakesThroughTheHook) {
 
 // A sentence as the serial port hands it on: with its checksum and the carriage return.
 std::string framed(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
     char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r", sum);
+    std::snprintf(tail, sizeof tail, "*%02X\r", nmeaChecksum(body.data(), body.size()));
     return "$" + body + tail;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "nmea/nmea_checksum.h"
+
 namespace pocketui {
 
 bool listHas(HWND list, const std::string& line) {
@@ -120,9 +122,7 @@ Pixels screenPixels(const RECT& rect) {
 Pixels clientPixels(HWND window) { return screenPixels(clientOnScreen(window)); }
 
 std::string sentence(const std::string& body, int damage) {
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    sum = (sum + static_cast<unsigned>(damage)) & 0xFF;
+    const unsigned sum = (nmeaChecksum(body.data(), body.size()) + static_cast<unsigned>(damage)) & 0xFF;
     char digits[3];
     std::snprintf(digits, sizeof digits, "%02X", sum);
     return "$" + body + "*" + digits + "\r\n";
