@@ -111,8 +111,6 @@ void measureViewFont(HDC dc, ViewFontMetrics* metrics) {
     metrics->usable = extent.cx == width && extent.cy == font.tmHeight;
 }
 
-void copyPlainly(void*, const GpsFix& source, GpsFix* copy) { *copy = source; }
-
 // The view shows the date and the time to the second.
 bool sameShownTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay &&
@@ -202,12 +200,11 @@ bool StatusRenderer::setPortOpen(std::int32_t value) {
     return true;
 }
 
-void StatusRenderer::setFix(const GpsFix* fix) { setFix(fix, nullptr, nullptr); }
+void StatusRenderer::setFix(const GpsFix* fix) { setFix(fix, nullptr); }
 
-void StatusRenderer::setFix(const GpsFix* fix, FixCopyFunction copy, void* copyContext) {
+void StatusRenderer::setFix(const GpsFix* fix, const FixSource* owner) {
     this->fix = fix;
-    copyFix = copy;
-    this->copyContext = copyContext;
+    fixOwner = owner;
 }
 
 void StatusRenderer::render(ChangedArea* changed) {
@@ -218,7 +215,10 @@ void StatusRenderer::render(ChangedArea* changed) {
     if (withFix) {
         // The copy is taken first and is all that is drawn from, so no lock is held while
         // drawing and the reader thread is kept waiting for no more than the copy.
-        (copyFix ? copyFix : copyPlainly)(copyContext, *fix, &snapshot);
+        if (fixOwner)
+            fixOwner->copyFix(*fix, &snapshot);
+        else
+            snapshot = *fix;
         local = localTimeOf(snapshot.utc);
     }
     if (showsAlready(withFix, local)) return;

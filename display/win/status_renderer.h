@@ -9,14 +9,11 @@
 
 #include <cstdint>
 
+#include "display/fix_source.h"
 #include "display/status_changes.h"
 #include "display/status_layout.h"
 #include "display/text_runs.h"
 #include "nmea/gps_fix.h"
-
-// Copies the fix the renderer is bound to into `copy`. `context` is the value given with the
-// hook. The fix's owner supplies one that holds its own lock around the copy.
-using FixCopyFunction = void (*)(void* context, const GpsFix& source, GpsFix* copy);
 
 class StatusRenderer {
 public:
@@ -36,12 +33,12 @@ public:
 
     // Binds the record to draw; null unbinds. The record is read from another thread's
     // writes, so each composition first takes a copy of it and draws only from the copy.
-    // Without a copy hook the copy is plain and may catch a sentence half written; the
-    // port that owns the record passes its own hook, which takes the lock the decoder
-    // holds while it writes. The hook goes with the pointer: binding a new record always
-    // replaces it, so it can never outlive the record it guards.
+    // Without an owner the copy is plain and may catch a sentence half written; the source
+    // the record comes from (its `owner`) copies it under the lock its writer holds. The
+    // owner goes with the pointer: binding a new record always replaces it, so it can never
+    // outlive the record it guards.
     void setFix(const GpsFix* fix);
-    void setFix(const GpsFix* fix, FixCopyFunction copy, void* copyContext);
+    void setFix(const GpsFix* fix, const FixSource* owner);
 
     // Brings the back buffer up to date with what it is to show (the open state, the
     // record's copy, the local time), and gives in `changed` (when not null) the rectangles
@@ -78,8 +75,7 @@ private:
     void drawBar(const SatelliteMark& mark);
     bool showsAlready(bool withFix, const SYSTEMTIME& local) const;
 
-    FixCopyFunction copyFix = nullptr;
-    void* copyContext = nullptr;
+    const FixSource* fixOwner = nullptr;
     // One composition's copy of the record and its layout, kept here rather than on the
     // stack; both are overwritten by every composition.
     GpsFix snapshot{};

@@ -749,24 +749,36 @@ TEST_F(Renderer, EachRenderShowsTheRecordAsItIsNow) {
     EXPECT_TRUE(compose() == nextDay);
 }
 
-// A copy hook that hands the renderer a record other than the one bound, and counts.
-struct CopyProbe {
-    const GpsFix* seenSource = nullptr;
-    int calls = 0;
-    static void copy(void* context, const GpsFix& source, GpsFix* copy) {
-        auto* probe = static_cast<CopyProbe*>(context);
-        probe->seenSource = &source;
-        ++probe->calls;
+// An owner whose copy hands the renderer a record other than the one bound, and counts.
+struct CopyProbe : FixSource {
+    mutable const GpsFix* seenSource = nullptr;
+    mutable int calls = 0;
+    std::int32_t isOpen() const override { return 1; }
+    const GpsFix* currentFix() const override { return seenSource; }
+    void copyFix(const GpsFix& source, GpsFix* copy) const override {
+        seenSource = &source;
+        ++calls;
         *copy = source;
         copy->speedKnots = 20;  // 37 km/hr
     }
+};
+
+// The NMEA port as the engine hands its record on: copied under the decoder's lock.
+struct PortFix : FixSource {
+    explicit PortFix(NmeaPort& port) : port(port) {}
+    std::int32_t isOpen() const override { return 1; }
+    const GpsFix* currentFix() const override { return &port.fix; }
+    void copyFix(const GpsFix& record, GpsFix* copy) const override {
+        NmeaPort::copyFixLocked(&port, record, copy);
+    }
+    NmeaPort& port;
 };
 
 TEST_F(Renderer, ItDrawsFromTheCopyItTakesThroughTheHook) {
     GpsFix fix = fixWithTime();  // 10 knots: 18 km/hr
     CopyProbe probe;
     renderer.setPortOpen(1);
-    renderer.setFix(&fix, &CopyProbe::copy, &probe);
+    renderer.setFix(&fix, &probe);
     Pixels drawn = compose();
     EXPECT_EQ(probe.calls, 1);
     EXPECT_EQ(probe.seenSource, &fix);
@@ -781,7 +793,7 @@ TEST_F(Renderer, ItDrawsFromTheCopyItTakesThroughTheHook) {
     compose();
     EXPECT_EQ(probe.calls, 1);
     // No copy is taken when there is nothing to draw.
-    renderer.setFix(&fix, &CopyProbe::copy, &probe);
+    renderer.setFix(&fix, &probe);
     renderer.setPortOpen(0);
     compose();
     EXPECT_EQ(probe.calls, 1);
@@ -812,7 +824,8 @@ TEST_F(Renderer, WithTheNmeaPortsLockNoSentenceShowsHalfApplied) {
     ASSERT_FALSE(sameIn(viewOfFirst, viewOfSecond, altitude));
 
     renderer.setPortOpen(1);
-    renderer.setFix(&port.fix, &NmeaPort::copyFixLocked, &port);
+    const PortFix owner(port);
+    renderer.setFix(&port.fix, &owner);
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         for (int i = 0; !stop.load(); ++i) {
