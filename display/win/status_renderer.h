@@ -1,8 +1,9 @@
 // StatusRenderer executes the status view's layout (status_layout) with GDI: it composes the
 // view over the background picture into a back buffer and copies that to the window in block
-// transfers, so the window never shows a half-drawn view. A composition that follows another
-// redraws only where the two views differ (status_changes) and says where that was, so that
-// only those pixels need to reach the screen.
+// transfers, so the window never shows a half-drawn view. When to compose, and whether whole
+// or only where the view changed, is the composer's to say (status_composer); the renderer
+// hands it the record's copy, the system's clock and the view's font, draws what it plans and
+// says where that was, so that only those pixels need to reach the screen.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 
 #include "display/fix_source.h"
 #include "display/status_changes.h"
+#include "display/status_composer.h"
 #include "display/status_layout.h"
 #include "display/text_runs.h"
 #include "nmea/gps_fix.h"
@@ -63,26 +65,24 @@ public:
 
 private:
     void makeDrawingTools(HDC like);
-    void compose(bool withFix, const ChangedArea* area);
-    void drawLayout();
-    void drawInRuns();
+    void compose(const ChangedArea* area);
+    void drawLayout(const StatusLayout& view);
     bool reaches(const ViewRect& box) const;
     bool dotReaches(const SatelliteMark& mark) const;
     bool runReaches(const TextRun& run) const;
-    void drawRun(const TextRun& run);
-    void drawMark(const SatelliteMark& mark);
+    void drawRuns(const TextRun* textRuns, int count);
+    void drawDotAndNumber(const SatelliteMark& mark, const NumberAdvances* advances);
+    void drawLabelAndBar(const SatelliteMark& mark);
     void drawDot(const SatelliteMark& mark);
     void drawBar(const SatelliteMark& mark);
-    bool showsAlready(bool withFix, const SYSTEMTIME& local) const;
 
     const FixSource* fixOwner = nullptr;
-    // One composition's copy of the record and its layout, kept here rather than on the
-    // stack; both are overwritten by every composition.
+    // One composition's copy of the record and its runs, kept here rather than on the stack;
+    // both are overwritten by every composition.
     GpsFix snapshot{};
-    StatusLayout layout{};
     TextRunPlan runs{};
-    // The layout the back buffer shows, while it shows a record.
-    StatusLayout shownLayout{};
+    // What the back buffer shows, and what the next composition has to draw.
+    StatusComposer composer;
     // While a composition redraws part of the view: that part, also as the region the
     // drawing is clipped to. Null for a whole composition.
     const ChangedArea* redrawing = nullptr;
@@ -111,13 +111,6 @@ private:
     // The view font's advances and ink, measured at the first attach, for drawing in runs.
     bool fontMeasured = false;
     ViewFontMetrics fontMetrics{};
-
-    // What the back buffer shows: the copy of the record it was composed from and the local
-    // time it shows, or the bare background.
-    bool composed = false;
-    bool composedWithFix = false;
-    GpsFix composedFix{};
-    SYSTEMTIME composedTime{};
 };
 
 // The union of the area's rectangles, as a region the caller deletes.
