@@ -93,7 +93,7 @@ void StatusPanel::bind() {
 // it changed were invalidated; without a back buffer those would now be painted bare beside
 // the rest of the old view. An inactive panel shows the bare picture, all of it.
 void StatusPanel::deactivate() {
-    const bool wasAttached = renderer.backBuffer != nullptr;
+    const bool wasAttached = renderer.backBuffer() != nullptr;
     renderer.detach();
     renderer.setPortOpen(0);
     renderer.setFix(nullptr);
@@ -116,7 +116,7 @@ void StatusPanel::onUpdate() {
     renderer.setPortOpen(engineFix.isOpen());
     renderer.setFix(engineFix.currentFix(), &engineFix);
     // An inactive panel has no view to bring up to date; it repaints the bare picture.
-    if (!renderer.backBuffer) {
+    if (!renderer.backBuffer()) {
         InvalidateRect(window, nullptr, FALSE);
         return;
     }
@@ -137,7 +137,7 @@ void StatusPanel::refresh() {
 }
 
 void StatusPanel::dropStaleFix() {
-    if (!renderer.fix || renderer.fix == engineFix.currentFix()) return;
+    if (!renderer.fix() || renderer.fix() == engineFix.currentFix()) return;
     renderer.setPortOpen(0);
     renderer.setFix(nullptr);
 }
@@ -149,10 +149,10 @@ void StatusPanel::onPaint() {
     dropStaleFix();
     // Whatever the view shows by now (a record that changed since the last update, a new
     // attach) is composed first, and what that changed joins the area this paint covers.
-    if (renderer.backBuffer) refresh();
+    if (renderer.backBuffer()) refresh();
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    if (renderer.backBuffer) {
+    if (renderer.backBuffer()) {
         renderer.present(dc, ps.rcPaint);
     } else {
         paintBareBackground(dc);

@@ -149,29 +149,29 @@ bool StatusRenderer::attach(HINSTANCE instance, HWND window) {
     detach();
     this->instance = instance;
     this->window = window;
-    background = LoadBitmap(instance, MAKEINTRESOURCE(kStatusBackgroundBitmap));
+    picture = LoadBitmap(instance, MAKEINTRESOURCE(kStatusBackgroundBitmap));
 
     RECT bounds = {};
     if (!GetWindowRect(window, &bounds)) return false;
     HDC dc = GetDC(window);
     if (!dc) return false;
     bufferSize = {bounds.right - bounds.left, bounds.bottom - bounds.top};
-    backBuffer = CreateCompatibleBitmap(dc, bufferSize.cx, bufferSize.cy);
-    if (backBuffer) canvas = CreateCompatibleDC(dc);
-    if (background) pictureDc = CreateCompatibleDC(dc);
+    buffer = CreateCompatibleBitmap(dc, bufferSize.cx, bufferSize.cy);
+    if (buffer) canvas = CreateCompatibleDC(dc);
+    if (picture) pictureDc = CreateCompatibleDC(dc);
     ReleaseDC(window, dc);
 
     if (pictureDc) {
         BITMAP size = {};
-        GetObject(background, sizeof size, &size);
+        GetObject(picture, sizeof size, &size);
         pictureSize = {size.bmWidth, size.bmHeight};
-        pictureDcDefaultBitmap = SelectObject(pictureDc, background);
+        pictureDcDefaultBitmap = SelectObject(pictureDc, picture);
     }
     if (!canvas) {
         detach();
         return false;
     }
-    canvasDefaultBitmap = SelectObject(canvas, backBuffer);
+    canvasDefaultBitmap = SelectObject(canvas, buffer);
     makeDrawingTools(canvas);
     SetBkMode(canvas, TRANSPARENT);
     canvasDefaultFont = viewFont ? SelectObject(canvas, viewFont) : nullptr;
@@ -194,26 +194,26 @@ void StatusRenderer::detach() {
         SelectObject(pictureDc, pictureDcDefaultBitmap);
         DeleteDC(pictureDc);
     }
-    if (backBuffer) DeleteObject(backBuffer);
-    if (background) DeleteObject(background);
+    if (buffer) DeleteObject(buffer);
+    if (picture) DeleteObject(picture);
     canvas = nullptr;
     canvasDefaultFont = nullptr;
     pictureDc = nullptr;
-    backBuffer = nullptr;
-    background = nullptr;
+    buffer = nullptr;
+    picture = nullptr;
     composer.forget();
 }
 
 bool StatusRenderer::setPortOpen(std::int32_t value) {
-    if (value == portOpen) return false;
-    portOpen = value;
+    if (value == openState) return false;
+    openState = value;
     return true;
 }
 
 void StatusRenderer::setFix(const GpsFix* fix) { setFix(fix, nullptr); }
 
 void StatusRenderer::setFix(const GpsFix* fix, const FixSource* owner) {
-    this->fix = fix;
+    boundFix = fix;
     fixOwner = owner;
 }
 
@@ -221,13 +221,13 @@ void StatusRenderer::render(ChangedArea* changed) {
     if (changed) changed->count = 0;
     if (!canvas) return;
     const GpsFix* record = nullptr;
-    if (portOpen && fix) {
+    if (openState && boundFix) {
         // The copy is taken first and is all that is drawn from, so no lock is held while
         // drawing and the reader thread is kept waiting for no more than the copy.
         if (fixOwner)
-            fixOwner->copyFix(*fix, &snapshot);
+            fixOwner->copyFix(*boundFix, &snapshot);
         else
-            snapshot = *fix;
+            snapshot = *boundFix;
         record = &snapshot;
     }
     DeviceTextMeasure measure(canvas, fontMetrics);

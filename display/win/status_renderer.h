@@ -56,12 +56,13 @@ public:
     void present(HDC target);
     void present(HDC target, const RECT& area);
 
-    HBITMAP background = nullptr;  // the picture, held while attached
-    HBITMAP backBuffer = nullptr;
-    HINSTANCE instance = nullptr;
-    HWND window = nullptr;
-    std::int32_t portOpen = 0;
-    const GpsFix* fix = nullptr;
+    // While attached, the back buffer and the picture; none while detached.
+    HBITMAP backBuffer() const { return buffer; }
+    HBITMAP background() const { return picture; }
+    // The binding: the engine's open state as last stored, and the record bound (null when
+    // unbound).
+    std::int32_t portOpen() const { return openState; }
+    const GpsFix* fix() const { return boundFix; }
 
 private:
     void makeDrawingTools(HDC like);
@@ -76,6 +77,15 @@ private:
     void drawDot(const SatelliteMark& mark);
     void drawBar(const SatelliteMark& mark);
 
+    // The window drawn for and the module its picture comes from, as the last attach gave
+    // them; the picture and the back buffer, held while attached.
+    HINSTANCE instance = nullptr;
+    HWND window = nullptr;
+    HBITMAP picture = nullptr;
+    HBITMAP buffer = nullptr;
+    // The binding, set by the owner: the open state, the record and the record's owner.
+    std::int32_t openState = 0;
+    const GpsFix* boundFix = nullptr;
     const FixSource* fixOwner = nullptr;
     // One composition's copy of the record and its runs, kept here rather than on the stack;
     // both are overwritten by every composition.

@@ -215,8 +215,8 @@ TEST_F(Renderer, ThePictureIsThePaintersBitmap) {
 }
 
 TEST_F(Renderer, DetachedItDrawsNothingAndHoldsNoBitmaps) {
-    HBITMAP buffer = renderer.backBuffer;
-    HBITMAP picture = renderer.background;
+    HBITMAP buffer = renderer.backBuffer();
+    HBITMAP picture = renderer.background();
     ASSERT_NE(buffer, nullptr);
     ASSERT_NE(picture, nullptr);  // loaded once while attached, not per composition
 
@@ -226,8 +226,8 @@ TEST_F(Renderer, DetachedItDrawsNothingAndHoldsNoBitmaps) {
     EXPECT_EQ(GetObjectType(picture), 0u);
 
     renderer.detach();
-    EXPECT_EQ(renderer.backBuffer, nullptr);
-    EXPECT_EQ(renderer.background, nullptr);
+    EXPECT_EQ(renderer.backBuffer(), nullptr);
+    EXPECT_EQ(renderer.background(), nullptr);
     renderer.detach();  // nothing held: harmless
 
     GpsFix fix = fixWithTime();
@@ -253,7 +253,7 @@ TEST_F(Renderer, SetPortOpenTellsWhetherItChanged) {
     EXPECT_TRUE(renderer.setPortOpen(1));
     EXPECT_FALSE(renderer.setPortOpen(1));
     EXPECT_TRUE(renderer.setPortOpen(0));
-    EXPECT_EQ(renderer.portOpen, 0);
+    EXPECT_EQ(renderer.portOpen(), 0);
 }
 
 struct FieldCase {
@@ -900,7 +900,7 @@ public:
                 const ViewRect& r = now.rects[i];
                 renderer.present(screen.dc(), RECT{r.left, r.top, r.right, r.bottom});
             }
-            want = whole.of(renderer.portOpen, renderer.fix);
+            want = whole.of(renderer.portOpen(), renderer.fix());
             GetLocalTime(&after);
             if (before.wSecond == after.wSecond) break;
         }
