@@ -36,6 +36,10 @@ public:
     std::int32_t isOpen() const;
     // The port's fix record, or null without a port. It is gone after close.
     const GpsFix* currentFix() const;
+    // Copies `record`, which must be currentFix(), into `copy` while the port's reader cannot
+    // write it, so that no sentence is seen half applied. Without a port there is no record,
+    // and `copy` is left as it is.
+    void copyFix(const GpsFix& record, GpsFix* copy) const;
     NmeaPort* port() const { return heldPort; }
     // A close (or the release of a port) is under way. It serves the messages sent to this
     // thread while it waits for the reader, so a handler can run inside it; such a handler

@@ -2,6 +2,7 @@
 # Checks the rules of the source tree's layout (docs/layout.md):
 #  - the folders depend one way: a folder includes only from itself and the folders before
 #    it in `order` below; the two programs' frames, last, include nothing of each other;
+#  - the display includes nothing of the serial link: the view draws what the engine hands it;
 #  - only Win32 files include Win32: outside a win/ folder (and outside desktop/, which is
 #    Win32 throughout) no file includes a Windows header or a file from a win/ folder, but
 #    for the chief headers that declare Win32 types;
@@ -19,6 +20,9 @@ order=(base celayer nmea serial engine shell display setup desktop pocketpc)
 # The NMEA port answers the grid query itself: the TM2 projection, which needs nothing but the
 # fix record, is the one file of a later folder that an earlier one uses.
 allowed_upward='^serial/[^:]*: engine/tm2_projector\.h$'
+# Pairs that stay apart although the order would let the first use the second: the status
+# view takes its record from the engine (display/fix_source.h), never from the port below it.
+kept_apart='^display/[^:]*: serial/'
 # Portable places where Win32 may appear: the chief headers of the serial link and the
 # engine, and the date-time record, which is the system's own on Windows only.
 win32_headers='^(serial/(serial_port|nmea_port|command_writer)\.h|engine/gps_engine\.h'
@@ -38,6 +42,11 @@ while IFS=: read -r file _ included; do
     [ -n "${rank[$to]+set}" ] || continue
     [ "$from" = "$to" ] && continue
     [[ "$file: $included" =~ $allowed_upward ]] && continue
+    if [[ "$file: $included" =~ $kept_apart ]]; then
+        echo "check-layering: $file includes $included: the display takes its record from the engine" >&2
+        status=1
+        continue
+    fi
     if [ "${rank[$to]}" -ge "${rank[$from]}" ]; then
         echo "check-layering: $file includes $included: $to is not below $from" >&2
         status=1
@@ -97,5 +106,5 @@ while IFS=: read -r file _ included; do
     fi
 done < <(grep -rHnoE "${sources[@]}" '^#include <[^>]+>' tools | sed -E 's/:#include (<[^>]+>)$/:\1/')
 
-[ $status -eq 0 ] && echo "check-layering: the folders depend one way, Win32 stays in win/, tools and benchmarks keep to theirs"
+[ $status -eq 0 ] && echo "check-layering: the folders depend one way, the display stays off the serial link, Win32 stays in win/, tools and benchmarks keep to theirs"
 exit $status

@@ -3,11 +3,30 @@
 #include "base/variant.h"
 #include "celayer/win/ce_window.h"
 #include "celayer/win/platform.h"
+#include "display/fix_source.h"
 #include "engine/gps_engine.h"
-#include "serial/nmea_port.h"
 #include "shell/resource_ids.h"
 #include "shell/win/gdi_text.h"
 #include "shell/win/module_values.h"
+
+namespace {
+
+// The engine's record as the view takes it: from whichever engine the program holds, copied
+// under the lock of the engine's port.
+class EngineFixSource final : public FixSource {
+public:
+    std::int32_t isOpen() const override { return theEngine ? theEngine->isOpen() : 0; }
+    const GpsFix* currentFix() const override {
+        return theEngine ? theEngine->currentFix() : nullptr;
+    }
+    void copyFix(const GpsFix& record, GpsFix* copy) const override {
+        if (theEngine) theEngine->copyFix(record, copy);
+    }
+};
+
+const EngineFixSource engineFix;
+
+}  // namespace
 
 bool StatusPanel::create(HINSTANCE instance, HWND parent, const RECT& rect) {
     if (window) return true;
@@ -74,7 +93,7 @@ void StatusPanel::bind() {
 // it changed were invalidated; without a back buffer those would now be painted bare beside
 // the rest of the old view. An inactive panel shows the bare picture, all of it.
 void StatusPanel::deactivate() {
-    const bool wasAttached = renderer.backBuffer != nullptr;
+    const bool wasAttached = renderer.backBuffer() != nullptr;
     renderer.detach();
     renderer.setPortOpen(0);
     renderer.setFix(nullptr);
@@ -82,30 +101,22 @@ void StatusPanel::deactivate() {
     if (wasAttached && window) InvalidateRect(window, nullptr, FALSE);
 }
 
+// The reader thread decodes into the engine's record while we draw it; the engine copies it
+// for each composition under its port's lock, so a view never shows a sentence half applied.
 void StatusPanel::followEngine() {
-    const std::int32_t open = theEngine->isOpen();
+    const std::int32_t open = engineFix.isOpen();
     renderer.setPortOpen(open);
-    const GpsFix* fix = open ? theEngine->currentFix() : nullptr;
-    // The reader thread decodes into this record while we draw it; the port's own copy hook
-    // takes the decoder's lock, so a composition never shows a sentence half applied.
-    if (fix)
-        renderer.setFix(fix, &NmeaPort::copyFixLocked, theEngine->port());
-    else
-        renderer.setFix(nullptr);
+    renderer.setFix(open ? engineFix.currentFix() : nullptr, &engineFix);
 }
 
 void StatusPanel::onUpdate() {
     if (!theEngine) return;
     // Each update counts as user activity.
     platform::signalUserActivity();
-    renderer.setPortOpen(theEngine->isOpen());
-    const GpsFix* fix = theEngine->currentFix();
-    if (fix)
-        renderer.setFix(fix, &NmeaPort::copyFixLocked, theEngine->port());
-    else
-        renderer.setFix(nullptr);
+    renderer.setPortOpen(engineFix.isOpen());
+    renderer.setFix(engineFix.currentFix(), &engineFix);
     // An inactive panel has no view to bring up to date; it repaints the bare picture.
-    if (!renderer.backBuffer) {
+    if (!renderer.backBuffer()) {
         InvalidateRect(window, nullptr, FALSE);
         return;
     }
@@ -126,8 +137,7 @@ void StatusPanel::refresh() {
 }
 
 void StatusPanel::dropStaleFix() {
-    if (!renderer.fix) return;
-    if (theEngine && renderer.fix == theEngine->currentFix()) return;
+    if (!renderer.fix() || renderer.fix() == engineFix.currentFix()) return;
     renderer.setPortOpen(0);
     renderer.setFix(nullptr);
 }
@@ -139,10 +149,10 @@ void StatusPanel::onPaint() {
     dropStaleFix();
     // Whatever the view shows by now (a record that changed since the last update, a new
     // attach) is composed first, and what that changed joins the area this paint covers.
-    if (renderer.backBuffer) refresh();
+    if (renderer.backBuffer()) refresh();
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    if (renderer.backBuffer) {
+    if (renderer.backBuffer()) {
         renderer.present(dc, ps.rcPaint);
     } else {
         paintBareBackground(dc);

@@ -111,13 +111,21 @@ void measureViewFont(HDC dc, ViewFontMetrics* metrics) {
     metrics->usable = extent.cx == width && extent.cy == font.tmHeight;
 }
 
-void copyPlainly(void*, const GpsFix& source, GpsFix* copy) { *copy = source; }
-
-// The view shows the date and the time to the second.
-bool sameShownTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay &&
-           a.wHour == b.wHour && a.wMinute == b.wMinute && a.wSecond == b.wSecond;
-}
+// The computer's clock and zone, as the system keeps them.
+class SystemClock final : public LocalClock {
+public:
+    SYSTEMTIME now() const override {
+        SYSTEMTIME local;
+        GetLocalTime(&local);
+        return local;
+    }
+    bool toLocal(const SYSTEMTIME& utc, SYSTEMTIME* local) const override {
+        FILETIME utcFile, localFile;
+        return SystemTimeToFileTime(&utc, &utcFile) &&
+               FileTimeToLocalFileTime(&utcFile, &localFile) &&
+               FileTimeToSystemTime(&localFile, local);
+    }
+};
 
 }  // namespace
 
@@ -141,29 +149,29 @@ bool StatusRenderer::attach(HINSTANCE instance, HWND window) {
     detach();
     this->instance = instance;
     this->window = window;
-    background = LoadBitmap(instance, MAKEINTRESOURCE(kStatusBackgroundBitmap));
+    picture = LoadBitmap(instance, MAKEINTRESOURCE(kStatusBackgroundBitmap));
 
     RECT bounds = {};
     if (!GetWindowRect(window, &bounds)) return false;
     HDC dc = GetDC(window);
     if (!dc) return false;
     bufferSize = {bounds.right - bounds.left, bounds.bottom - bounds.top};
-    backBuffer = CreateCompatibleBitmap(dc, bufferSize.cx, bufferSize.cy);
-    if (backBuffer) canvas = CreateCompatibleDC(dc);
-    if (background) pictureDc = CreateCompatibleDC(dc);
+    buffer = CreateCompatibleBitmap(dc, bufferSize.cx, bufferSize.cy);
+    if (buffer) canvas = CreateCompatibleDC(dc);
+    if (picture) pictureDc = CreateCompatibleDC(dc);
     ReleaseDC(window, dc);
 
     if (pictureDc) {
         BITMAP size = {};
-        GetObject(background, sizeof size, &size);
+        GetObject(picture, sizeof size, &size);
         pictureSize = {size.bmWidth, size.bmHeight};
-        pictureDcDefaultBitmap = SelectObject(pictureDc, background);
+        pictureDcDefaultBitmap = SelectObject(pictureDc, picture);
     }
     if (!canvas) {
         detach();
         return false;
     }
-    canvasDefaultBitmap = SelectObject(canvas, backBuffer);
+    canvasDefaultBitmap = SelectObject(canvas, buffer);
     makeDrawingTools(canvas);
     SetBkMode(canvas, TRANSPARENT);
     canvasDefaultFont = viewFont ? SelectObject(canvas, viewFont) : nullptr;
@@ -186,79 +194,61 @@ void StatusRenderer::detach() {
         SelectObject(pictureDc, pictureDcDefaultBitmap);
         DeleteDC(pictureDc);
     }
-    if (backBuffer) DeleteObject(backBuffer);
-    if (background) DeleteObject(background);
+    if (buffer) DeleteObject(buffer);
+    if (picture) DeleteObject(picture);
     canvas = nullptr;
     canvasDefaultFont = nullptr;
     pictureDc = nullptr;
-    backBuffer = nullptr;
-    background = nullptr;
-    composed = false;
+    buffer = nullptr;
+    picture = nullptr;
+    composer.forget();
 }
 
 bool StatusRenderer::setPortOpen(std::int32_t value) {
-    if (value == portOpen) return false;
-    portOpen = value;
+    if (value == openState) return false;
+    openState = value;
     return true;
 }
 
-void StatusRenderer::setFix(const GpsFix* fix) { setFix(fix, nullptr, nullptr); }
+void StatusRenderer::setFix(const GpsFix* fix) { setFix(fix, nullptr); }
 
-void StatusRenderer::setFix(const GpsFix* fix, FixCopyFunction copy, void* copyContext) {
-    this->fix = fix;
-    copyFix = copy;
-    this->copyContext = copyContext;
+void StatusRenderer::setFix(const GpsFix* fix, const FixSource* owner) {
+    boundFix = fix;
+    fixOwner = owner;
 }
 
 void StatusRenderer::render(ChangedArea* changed) {
     if (changed) changed->count = 0;
     if (!canvas) return;
-    const bool withFix = portOpen && fix;
-    SYSTEMTIME local = {};
-    if (withFix) {
+    const GpsFix* record = nullptr;
+    if (openState && boundFix) {
         // The copy is taken first and is all that is drawn from, so no lock is held while
         // drawing and the reader thread is kept waiting for no more than the copy.
-        (copyFix ? copyFix : copyPlainly)(copyContext, *fix, &snapshot);
-        local = localTimeOf(snapshot.utc);
+        if (fixOwner)
+            fixOwner->copyFix(*boundFix, &snapshot);
+        else
+            snapshot = *boundFix;
+        record = &snapshot;
     }
-    if (showsAlready(withFix, local)) return;
-
-    if (withFix) {
-        DeviceTextMeasure measure(canvas, fontMetrics);
-        layoutStatusView(snapshot, local, measure, &layout);
-    }
-    // Only a view of a record that follows one of a record is redrawn in part; the part is
-    // found from boxes measured with the view's font, which the font's own measures must
-    // cover (as they must for the runs).
+    DeviceTextMeasure measure(canvas, fontMetrics);
     ChangedArea area;
-    const bool inPart = composed && withFix && composedWithFix && fontMetrics.usable &&
-                        findChangedArea(shownLayout, layout, fontMetrics, &area);
-    if (!inPart) area = {};
-    if (!inPart || area.count > 0) compose(withFix, inPart ? &area : nullptr);
-    if (!inPart) area.add({0, 0, bufferSize.cx, bufferSize.cy});
-
-    if (withFix) {
-        std::memcpy(&shownLayout, &layout, sizeof layout);
-        std::memcpy(&composedFix, &snapshot, sizeof snapshot);
-        composedTime = local;
+    switch (composer.plan(record, SystemClock(), measure, fontMetrics, &area)) {
+        case Composition::kNothing:
+            return;
+        case Composition::kInPart:
+            compose(&area);
+            break;
+        case Composition::kWhole:
+            compose(nullptr);
+            area.add({0, 0, bufferSize.cx, bufferSize.cy});
+            break;
     }
-    composedWithFix = withFix;
-    composed = true;
     if (changed) *changed = area;
-}
-
-// Byte for byte: a record that compares equal shows the same view. (Padding can only make
-// two equal records look different, which costs one composition more, never a stale view.)
-bool StatusRenderer::showsAlready(bool withFix, const SYSTEMTIME& local) const {
-    if (!composed || withFix != composedWithFix) return false;
-    if (!withFix) return true;
-    return sameShownTime(local, composedTime) &&
-           std::memcmp(&snapshot, &composedFix, sizeof snapshot) == 0;
 }
 
 // The whole view, or (with `area`) the view clipped to the area, with only the steps drawn
 // that reach into it, in the same order.
-void StatusRenderer::compose(bool withFix, const ChangedArea* area) {
+void StatusRenderer::compose(const ChangedArea* area) {
     if (area) {
         redrawing = area;
         redrawRegion = regionOf(*area);
@@ -269,7 +259,7 @@ void StatusRenderer::compose(bool withFix, const ChangedArea* area) {
     FillRect(canvas, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     if (pictureDc)
         BitBlt(canvas, 0, 0, pictureSize.cx, pictureSize.cy, pictureDc, 0, 0, SRCCOPY);
-    if (withFix) drawLayout();
+    if (composer.showsRecord()) drawLayout(composer.layout());
     if (area) {
         SelectClipRgn(canvas, nullptr);
         DeleteObject(redrawRegion);
@@ -296,14 +286,68 @@ bool StatusRenderer::runReaches(const TextRun& run) const {
     return redrawing->touches(band);
 }
 
-void StatusRenderer::drawLayout() {
-    if (planTextRuns(layout, fontMetrics, &runs)) {
-        drawInRuns();
-        return;
+// The one executor of the view. Its texts go in runs where planTextRuns proves that the runs,
+// and the order they take (fields; every dot with its number; every bar; labels; the signal
+// figures of used satellites, then of the others), leave the very pixels of the texts drawn
+// one at a time. Elsewhere (odd input, a font whose measures are not usable) each text is
+// drawn on its own and each satellite's steps together, in the view's own order.
+void StatusRenderer::drawLayout(const StatusLayout& view) {
+    const bool inRuns = planTextRuns(view, fontMetrics, &runs);
+    const COLORREF black = colourRef(kBlack), white = colourRef(kWhite);
+    SetTextColor(canvas, black);
+    if (inRuns) {
+        drawRuns(runs.fieldRuns, runs.fieldRunCount);
+    } else {
+        for (const ViewText& field : view.fields)
+            if (reaches(fieldBox(field))) drawViewText(canvas, field, DT_LEFT | DT_TOP);
     }
-    for (const ViewText& field : layout.fields)
-        if (reaches(fieldBox(field))) drawViewText(canvas, field, DT_LEFT | DT_TOP);
-    for (int i = 0; i < layout.markCount; ++i) drawMark(layout.marks[i]);
+
+    SetTextColor(canvas, white);
+    for (int m = 0; m < view.markCount; ++m) {
+        const SatelliteMark& mark = view.marks[m];
+        if (dotReaches(mark)) drawDotAndNumber(mark, inRuns ? &runs.numbers[m] : nullptr);
+        if (!inRuns) drawLabelAndBar(mark);
+    }
+    if (!inRuns) return;
+
+    for (int m = 0; m < view.markCount; ++m)
+        if (view.marks[m].hasBar && reaches(barBox(view.marks[m]))) drawBar(view.marks[m]);
+    SetTextColor(canvas, black);
+    drawRuns(runs.labelRuns, runs.labelRunCount);
+    SetTextColor(canvas, white);
+    drawRuns(runs.usedSnrRuns, runs.usedSnrRunCount);
+    SetTextColor(canvas, black);
+    drawRuns(runs.unusedSnrRuns, runs.unusedSnrRunCount);
+}
+
+// In the text colour set (white). With the advances of a run plan the number's characters
+// are run characters, ASCII: the same code units in both character widths.
+void StatusRenderer::drawDotAndNumber(const SatelliteMark& mark, const NumberAdvances* advances) {
+    drawDot(mark);
+    TCHAR number[kViewTextCapacity];
+    int length = mark.numberLength;
+    if (advances) {
+        for (int i = 0; i < length; ++i) number[i] = static_cast<TCHAR>(mark.label.text[i]);
+    } else {
+        length = toWindowText(mark.label.text, mark.numberLength, number, kViewTextCapacity);
+    }
+    ExtTextOut(canvas, mark.numberOrigin.x, mark.numberOrigin.y, 0, nullptr, number,
+               static_cast<UINT>(length), advances ? advances->values : nullptr);
+}
+
+// The rest of one satellite's steps, drawn the plain way; leaves the text colour white, as
+// the dots want it.
+void StatusRenderer::drawLabelAndBar(const SatelliteMark& mark) {
+    SetTextColor(canvas, colourRef(kBlack));
+    if (reaches(labelBox(mark))) drawViewText(canvas, mark.label, DT_LEFT | DT_TOP);
+    if (mark.hasBar) {
+        if (reaches(barBox(mark))) drawBar(mark);
+        if (reaches(snrBox(mark))) {
+            SetTextColor(canvas, colourRef(mark.used ? kWhite : kBlack));
+            drawViewText(canvas, mark.snr, DT_CENTER | DT_TOP);
+        }
+    }
+    SetTextColor(canvas, colourRef(kWhite));
 }
 
 void StatusRenderer::drawDot(const SatelliteMark& mark) {
@@ -329,59 +373,9 @@ void StatusRenderer::drawBar(const SatelliteMark& mark) {
     SelectObject(canvas, previousPen);
 }
 
-// The same picture as drawLayout's one text at a time (planTextRuns proves it), in the order
-// of the plan.
-void StatusRenderer::drawInRuns() {
-    const COLORREF black = colourRef(kBlack), white = colourRef(kWhite);
-    SetTextColor(canvas, black);
-    for (int i = 0; i < runs.fieldRunCount; ++i) drawRun(runs.fieldRuns[i]);
-
-    SetTextColor(canvas, white);
-    for (int m = 0; m < layout.markCount; ++m) {
-        const SatelliteMark& mark = layout.marks[m];
-        if (!dotReaches(mark)) continue;
-        drawDot(mark);
-        TCHAR number[2];
-        for (int i = 0; i < mark.numberLength; ++i) number[i] = static_cast<TCHAR>(mark.label.text[i]);
-        ExtTextOut(canvas, mark.numberOrigin.x, mark.numberOrigin.y, 0, nullptr, number,
-                   static_cast<UINT>(mark.numberLength), runs.numbers[m].values);
-    }
-    for (int m = 0; m < layout.markCount; ++m)
-        if (layout.marks[m].hasBar && reaches(barBox(layout.marks[m]))) drawBar(layout.marks[m]);
-
-    SetTextColor(canvas, black);
-    for (int i = 0; i < runs.labelRunCount; ++i) drawRun(runs.labelRuns[i]);
-    SetTextColor(canvas, white);
-    for (int i = 0; i < runs.usedSnrRunCount; ++i) drawRun(runs.usedSnrRuns[i]);
-    SetTextColor(canvas, black);
-    for (int i = 0; i < runs.unusedSnrRunCount; ++i) drawRun(runs.unusedSnrRuns[i]);
-}
-
-void StatusRenderer::drawRun(const TextRun& run) {
-    if (runReaches(run)) ::drawRun(canvas, run, redrawRegion);
-}
-
-void StatusRenderer::drawMark(const SatelliteMark& mark) {
-    HDC dc = canvas;
-    COLORREF previousColour = GetTextColor(dc);
-    if (dotReaches(mark)) {
-        SetTextColor(dc, colourRef(kWhite));
-        drawDot(mark);
-        TCHAR number[kViewTextCapacity];
-        int n = toWindowText(mark.label.text, mark.numberLength, number, kViewTextCapacity);
-        ExtTextOut(dc, mark.numberOrigin.x, mark.numberOrigin.y, 0, nullptr, number,
-                   static_cast<UINT>(n), nullptr);
-        SetTextColor(dc, previousColour);
-    }
-
-    if (reaches(labelBox(mark))) drawViewText(dc, mark.label, DT_LEFT | DT_TOP);
-
-    if (!mark.hasBar) return;
-    if (reaches(barBox(mark))) drawBar(mark);
-    if (!reaches(snrBox(mark))) return;
-    SetTextColor(dc, colourRef(mark.used ? kWhite : kBlack));
-    drawViewText(dc, mark.snr, DT_CENTER | DT_TOP);
-    SetTextColor(dc, previousColour);
+void StatusRenderer::drawRuns(const TextRun* textRuns, int count) {
+    for (int i = 0; i < count; ++i)
+        if (runReaches(textRuns[i])) ::drawRun(canvas, textRuns[i], redrawRegion);
 }
 
 void StatusRenderer::present(HDC target) {
@@ -410,13 +404,4 @@ HRGN regionOf(const ChangedArea& area) {
     return region;
 }
 
-SYSTEMTIME localTimeOf(const SYSTEMTIME& utc) {
-    SYSTEMTIME shown;
-    GetLocalTime(&shown);
-    FILETIME utcFile, localFile;
-    SYSTEMTIME converted;
-    if (SystemTimeToFileTime(&utc, &utcFile) && FileTimeToLocalFileTime(&utcFile, &localFile) &&
-        FileTimeToSystemTime(&localFile, &converted))
-        shown = converted;
-    return shown;
-}
+SYSTEMTIME localTimeOf(const SYSTEMTIME& utc) { return shownLocalTime(utc, SystemClock()); }

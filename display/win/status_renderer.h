@@ -1,22 +1,21 @@
 // StatusRenderer executes the status view's layout (status_layout) with GDI: it composes the
 // view over the background picture into a back buffer and copies that to the window in block
-// transfers, so the window never shows a half-drawn view. A composition that follows another
-// redraws only where the two views differ (status_changes) and says where that was, so that
-// only those pixels need to reach the screen.
+// transfers, so the window never shows a half-drawn view. When to compose, and whether whole
+// or only where the view changed, is the composer's to say (status_composer); the renderer
+// hands it the record's copy, the system's clock and the view's font, draws what it plans and
+// says where that was, so that only those pixels need to reach the screen.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "display/fix_source.h"
 #include "display/status_changes.h"
+#include "display/status_composer.h"
 #include "display/status_layout.h"
 #include "display/text_runs.h"
 #include "nmea/gps_fix.h"
-
-// Copies the fix the renderer is bound to into `copy`. `context` is the value given with the
-// hook. The fix's owner supplies one that holds its own lock around the copy.
-using FixCopyFunction = void (*)(void* context, const GpsFix& source, GpsFix* copy);
 
 class StatusRenderer {
 public:
@@ -36,12 +35,12 @@ public:
 
     // Binds the record to draw; null unbinds. The record is read from another thread's
     // writes, so each composition first takes a copy of it and draws only from the copy.
-    // Without a copy hook the copy is plain and may catch a sentence half written; the
-    // port that owns the record passes its own hook, which takes the lock the decoder
-    // holds while it writes. The hook goes with the pointer: binding a new record always
-    // replaces it, so it can never outlive the record it guards.
+    // Without an owner the copy is plain and may catch a sentence half written; the source
+    // the record comes from (its `owner`) copies it under the lock its writer holds. The
+    // owner goes with the pointer: binding a new record always replaces it, so it can never
+    // outlive the record it guards.
     void setFix(const GpsFix* fix);
-    void setFix(const GpsFix* fix, FixCopyFunction copy, void* copyContext);
+    void setFix(const GpsFix* fix, const FixSource* owner);
 
     // Brings the back buffer up to date with what it is to show (the open state, the
     // record's copy, the local time), and gives in `changed` (when not null) the rectangles
@@ -57,36 +56,43 @@ public:
     void present(HDC target);
     void present(HDC target, const RECT& area);
 
-    HBITMAP background = nullptr;  // the picture, held while attached
-    HBITMAP backBuffer = nullptr;
-    HINSTANCE instance = nullptr;
-    HWND window = nullptr;
-    std::int32_t portOpen = 0;
-    const GpsFix* fix = nullptr;
+    // While attached, the back buffer and the picture; none while detached.
+    HBITMAP backBuffer() const { return buffer; }
+    HBITMAP background() const { return picture; }
+    // The binding: the engine's open state as last stored, and the record bound (null when
+    // unbound).
+    std::int32_t portOpen() const { return openState; }
+    const GpsFix* fix() const { return boundFix; }
 
 private:
     void makeDrawingTools(HDC like);
-    void compose(bool withFix, const ChangedArea* area);
-    void drawLayout();
-    void drawInRuns();
+    void compose(const ChangedArea* area);
+    void drawLayout(const StatusLayout& view);
     bool reaches(const ViewRect& box) const;
     bool dotReaches(const SatelliteMark& mark) const;
     bool runReaches(const TextRun& run) const;
-    void drawRun(const TextRun& run);
-    void drawMark(const SatelliteMark& mark);
+    void drawRuns(const TextRun* textRuns, int count);
+    void drawDotAndNumber(const SatelliteMark& mark, const NumberAdvances* advances);
+    void drawLabelAndBar(const SatelliteMark& mark);
     void drawDot(const SatelliteMark& mark);
     void drawBar(const SatelliteMark& mark);
-    bool showsAlready(bool withFix, const SYSTEMTIME& local) const;
 
-    FixCopyFunction copyFix = nullptr;
-    void* copyContext = nullptr;
-    // One composition's copy of the record and its layout, kept here rather than on the
-    // stack; both are overwritten by every composition.
+    // The window drawn for and the module its picture comes from, as the last attach gave
+    // them; the picture and the back buffer, held while attached.
+    HINSTANCE instance = nullptr;
+    HWND window = nullptr;
+    HBITMAP picture = nullptr;
+    HBITMAP buffer = nullptr;
+    // The binding, set by the owner: the open state, the record and the record's owner.
+    std::int32_t openState = 0;
+    const GpsFix* boundFix = nullptr;
+    const FixSource* fixOwner = nullptr;
+    // One composition's copy of the record and its runs, kept here rather than on the stack;
+    // both are overwritten by every composition.
     GpsFix snapshot{};
-    StatusLayout layout{};
     TextRunPlan runs{};
-    // The layout the back buffer shows, while it shows a record.
-    StatusLayout shownLayout{};
+    // What the back buffer shows, and what the next composition has to draw.
+    StatusComposer composer;
     // While a composition redraws part of the view: that part, also as the region the
     // drawing is clipped to. Null for a whole composition.
     const ChangedArea* redrawing = nullptr;
@@ -115,13 +121,6 @@ private:
     // The view font's advances and ink, measured at the first attach, for drawing in runs.
     bool fontMeasured = false;
     ViewFontMetrics fontMetrics{};
-
-    // What the back buffer shows: the copy of the record it was composed from and the local
-    // time it shows, or the bare background.
-    bool composed = false;
-    bool composedWithFix = false;
-    GpsFix composedFix{};
-    SYSTEMTIME composedTime{};
 };
 
 // The union of the area's rectangles, as a region the caller deletes.

@@ -138,6 +138,10 @@ std::int32_t GpsEngine::isOpen() const { return heldPort ? heldPort->isOpen.load
 
 const GpsFix* GpsEngine::currentFix() const { return heldPort ? &heldPort->fix : nullptr; }
 
+void GpsEngine::copyFix(const GpsFix& record, GpsFix* copy) const {
+    if (heldPort) NmeaPort::copyFixLocked(heldPort, record, copy);
+}
+
 std::int32_t GpsEngine::addListener(HWND window) {
     ScopedLock hold(guard);
     return addListenerTo(listenerCount, listeners, window);

@@ -118,12 +118,12 @@ protected:
     // Attached, listening and bound to the open port's fix.
     bool statusFollowing() const {
         const StatusRenderer& r = frame->statusPanel.renderer;
-        return statusListening() && r.backBuffer != nullptr && r.portOpen == 1 &&
-               r.fix != nullptr && r.fix == theEngine->currentFix();
+        return statusListening() && r.backBuffer() != nullptr && r.portOpen() == 1 &&
+               r.fix() != nullptr && r.fix() == theEngine->currentFix();
     }
     bool statusInactive() const {
         const StatusRenderer& r = frame->statusPanel.renderer;
-        return !statusListening() && r.backBuffer == nullptr && r.fix == nullptr;
+        return !statusListening() && r.backBuffer() == nullptr && r.fix() == nullptr;
     }
     // Updates reach the status panel within a few seconds (the receiver sends once a second).
     bool updatesArrive() {

@@ -32,6 +32,11 @@ bench/x/a.cpp|#include "tools/gpssim/scenario.h"|fail
 nmea/a.cpp|#include "tools/gpssim/scenario.h"|fail
 engine/a.cpp|#include "tests/support/b.h"|fail
 display/win/a.cpp|#include "bench/x/b.h"|fail
+display/win/a.cpp|#include "engine/gps_engine.h"|pass
+display/win/a.cpp|#include "nmea/gps_fix.h"|pass
+display/win/a.cpp|#include "serial/nmea_port.h"|fail
+display/a.cpp|#include "serial/port_name.h"|fail
+setup/win/a.cpp|#include "serial/nmea_port.h"|pass
 tools/gpssim/README.md|#include "tests/support/win/sim_control.h"|pass
 '
 

@@ -138,10 +138,10 @@ TEST_F(StatusPanelTest, CreateMakesTheWindowOnceAndAttachesWithoutAnEngine) {
     EXPECT_EQ(wc.hIcon != nullptr, kPocketPc);
 
     // WM_CREATE attached the renderer and bound it, to nothing without an engine.
-    EXPECT_NE(panel->renderer.backBuffer, nullptr);
-    EXPECT_NE(panel->renderer.background, nullptr);  // both hold the picture while attached
-    EXPECT_EQ(panel->renderer.portOpen, 0);
-    EXPECT_EQ(panel->renderer.fix, nullptr);
+    EXPECT_NE(panel->renderer.backBuffer(), nullptr);
+    EXPECT_NE(panel->renderer.background(), nullptr);  // both hold the picture while attached
+    EXPECT_EQ(panel->renderer.portOpen(), 0);
+    EXPECT_EQ(panel->renderer.fix(), nullptr);
 
     HWND first = panel->window;
     EXPECT_TRUE(panel->create(GetModuleHandle(nullptr), frame, panelRect));
@@ -153,8 +153,8 @@ TEST_F(StatusPanelTest, CreateRegistersWithTheEngineAndActivationFollowsIt) {
     createPanel();
     ASSERT_EQ(theEngine->listenerCount, 1);
     EXPECT_EQ(theEngine->listeners[0], panel->window);
-    EXPECT_EQ(panel->renderer.portOpen, 0);
-    EXPECT_EQ(panel->renderer.fix, nullptr);
+    EXPECT_EQ(panel->renderer.portOpen(), 0);
+    EXPECT_EQ(panel->renderer.fix(), nullptr);
 
     const std::int32_t on = kPocketPc ? SW_SHOWNORMAL : 1;
     const std::int32_t off = kPocketPc ? SW_HIDE : 0;
@@ -166,10 +166,10 @@ TEST_F(StatusPanelTest, CreateRegistersWithTheEngineAndActivationFollowsIt) {
     panel->activate(off);
     EXPECT_EQ(theEngine->listenerCount, 0);
     EXPECT_FALSE(isListener(panel->window));
-    EXPECT_EQ(panel->renderer.backBuffer, nullptr);
-    EXPECT_EQ(panel->renderer.background, nullptr);
-    EXPECT_EQ(panel->renderer.portOpen, 0);
-    EXPECT_EQ(panel->renderer.fix, nullptr);
+    EXPECT_EQ(panel->renderer.backBuffer(), nullptr);
+    EXPECT_EQ(panel->renderer.background(), nullptr);
+    EXPECT_EQ(panel->renderer.portOpen(), 0);
+    EXPECT_EQ(panel->renderer.fix(), nullptr);
     if constexpr (kPocketPc) {
         EXPECT_FALSE(IsWindowVisible(panel->window));
     }
@@ -180,8 +180,8 @@ TEST_F(StatusPanelTest, CreateRegistersWithTheEngineAndActivationFollowsIt) {
 
     panel->activate(on);
     EXPECT_TRUE(isListener(panel->window));
-    EXPECT_NE(panel->renderer.backBuffer, nullptr);
-    EXPECT_NE(panel->renderer.background, nullptr);  // both hold the picture while attached
+    EXPECT_NE(panel->renderer.backBuffer(), nullptr);
+    EXPECT_NE(panel->renderer.background(), nullptr);  // both hold the picture while attached
     if constexpr (kPocketPc) {
         EXPECT_TRUE(IsWindowVisible(panel->window));
     }
@@ -190,7 +190,7 @@ TEST_F(StatusPanelTest, CreateRegistersWithTheEngineAndActivationFollowsIt) {
     HWND window = panel->window;
     DestroyWindow(window);
     EXPECT_FALSE(isListener(window));
-    EXPECT_EQ(panel->renderer.backBuffer, nullptr);
+    EXPECT_EQ(panel->renderer.backBuffer(), nullptr);
     MSG quit;
     EXPECT_TRUE(PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(quit.wParam, 0u);
@@ -206,7 +206,7 @@ TEST_F(StatusPanelTest, AFullRegistryLeavesThePanelUnregisteredButDrawing) {
     createPanel();
     EXPECT_EQ(theEngine->listenerCount, kMaxListeners);
     EXPECT_FALSE(isListener(panel->window));
-    EXPECT_NE(panel->renderer.backBuffer, nullptr);
+    EXPECT_NE(panel->renderer.backBuffer(), nullptr);
     for (HWND w : others) DestroyWindow(w);
 }
 
@@ -274,8 +274,8 @@ std::string receiverCycle() {
 
 TEST_F(BedStatusPanelTest, AnUpdateRepaintsFromTheEnginesFix) {
     // The opened report bound the panel to the port's record.
-    EXPECT_EQ(panel->renderer.portOpen, 1);
-    EXPECT_EQ(panel->renderer.fix, theEngine->currentFix());
+    EXPECT_EQ(panel->renderer.portOpen(), 1);
+    EXPECT_EQ(panel->renderer.fix(), theEngine->currentFix());
     UpdateWindow(panel->window);
     const Pixels before = composed(panel->renderer);
 
@@ -320,8 +320,8 @@ TEST_F(BedStatusPanelTest, AnUpdateRebindsAndInvalidatesWithoutErasing) {
     winui::InputWatch input;
     SendMessage(panel->window, WM_GPS_UPDATE, 0, reinterpret_cast<LPARAM>(&theEngine->report));
 
-    EXPECT_EQ(panel->renderer.portOpen, 1);
-    EXPECT_EQ(panel->renderer.fix, theEngine->currentFix());
+    EXPECT_EQ(panel->renderer.portOpen(), 1);
+    EXPECT_EQ(panel->renderer.fix(), theEngine->currentFix());
     RECT dirty;
     ASSERT_TRUE(GetUpdateRect(panel->window, &dirty, FALSE));
     RECT client;
@@ -454,8 +454,8 @@ TEST_F(BedStatusPanelTest, ThePanelNeverDrawsARecordWhosePortIsGone) {
     EXPECT_EQ(theEngine->currentFix(), nullptr);
     InvalidateRect(panel->window, nullptr, FALSE);
     UpdateWindow(panel->window);
-    EXPECT_EQ(panel->renderer.fix, nullptr);
-    EXPECT_EQ(panel->renderer.portOpen, 0);
+    EXPECT_EQ(panel->renderer.fix(), nullptr);
+    EXPECT_EQ(panel->renderer.portOpen(), 0);
 }
 
 TEST_F(BedStatusPanelTest, AfterTheEngineClosesActivationRegistersAgain) {
@@ -468,8 +468,8 @@ TEST_F(BedStatusPanelTest, AfterTheEngineClosesActivationRegistersAgain) {
     EXPECT_FALSE(isListener(panel->window));
     panel->activate(kPocketPc ? SW_SHOWNORMAL : 1);
     EXPECT_TRUE(isListener(panel->window));
-    EXPECT_EQ(panel->renderer.portOpen, 1);
-    EXPECT_EQ(panel->renderer.fix, theEngine->currentFix());
+    EXPECT_EQ(panel->renderer.portOpen(), 1);
+    EXPECT_EQ(panel->renderer.fix(), theEngine->currentFix());
 }
 
 }  // namespace

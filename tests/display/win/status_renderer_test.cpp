@@ -216,8 +216,8 @@ TEST_F(Renderer, ThePictureIsThePaintersBitmap) {
 }
 
 TEST_F(Renderer, DetachedItDrawsNothingAndHoldsNoBitmaps) {
-    HBITMAP buffer = renderer.backBuffer;
-    HBITMAP picture = renderer.background;
+    HBITMAP buffer = renderer.backBuffer();
+    HBITMAP picture = renderer.background();
     ASSERT_NE(buffer, nullptr);
     ASSERT_NE(picture, nullptr);  // loaded once while attached, not per composition
 
@@ -227,8 +227,8 @@ TEST_F(Renderer, DetachedItDrawsNothingAndHoldsNoBitmaps) {
     EXPECT_EQ(GetObjectType(picture), 0u);
 
     renderer.detach();
-    EXPECT_EQ(renderer.backBuffer, nullptr);
-    EXPECT_EQ(renderer.background, nullptr);
+    EXPECT_EQ(renderer.backBuffer(), nullptr);
+    EXPECT_EQ(renderer.background(), nullptr);
     renderer.detach();  // nothing held: harmless
 
     GpsFix fix = fixWithTime();
@@ -254,7 +254,7 @@ TEST_F(Renderer, SetPortOpenTellsWhetherItChanged) {
     EXPECT_TRUE(renderer.setPortOpen(1));
     EXPECT_FALSE(renderer.setPortOpen(1));
     EXPECT_TRUE(renderer.setPortOpen(0));
-    EXPECT_EQ(renderer.portOpen, 0);
+    EXPECT_EQ(renderer.portOpen(), 0);
 }
 
 struct FieldCase {
@@ -750,24 +750,36 @@ TEST_F(Renderer, EachRenderShowsTheRecordAsItIsNow) {
     EXPECT_TRUE(compose() == nextDay);
 }
 
-// A copy hook that hands the renderer a record other than the one bound, and counts.
-struct CopyProbe {
-    const GpsFix* seenSource = nullptr;
-    int calls = 0;
-    static void copy(void* context, const GpsFix& source, GpsFix* copy) {
-        auto* probe = static_cast<CopyProbe*>(context);
-        probe->seenSource = &source;
-        ++probe->calls;
+// An owner whose copy hands the renderer a record other than the one bound, and counts.
+struct CopyProbe : FixSource {
+    mutable const GpsFix* seenSource = nullptr;
+    mutable int calls = 0;
+    std::int32_t isOpen() const override { return 1; }
+    const GpsFix* currentFix() const override { return seenSource; }
+    void copyFix(const GpsFix& source, GpsFix* copy) const override {
+        seenSource = &source;
+        ++calls;
         *copy = source;
         copy->speedKnots = 20;  // 37 km/hr
     }
+};
+
+// The NMEA port as the engine hands its record on: copied under the decoder's lock.
+struct PortFix : FixSource {
+    explicit PortFix(NmeaPort& port) : port(port) {}
+    std::int32_t isOpen() const override { return 1; }
+    const GpsFix* currentFix() const override { return &port.fix; }
+    void copyFix(const GpsFix& record, GpsFix* copy) const override {
+        NmeaPort::copyFixLocked(&port, record, copy);
+    }
+    NmeaPort& port;
 };
 
 TEST_F(Renderer, ItDrawsFromTheCopyItTakesThroughTheHook) {
     GpsFix fix = fixWithTime();  // 10 knots: 18 km/hr
     CopyProbe probe;
     renderer.setPortOpen(1);
-    renderer.setFix(&fix, &CopyProbe::copy, &probe);
+    renderer.setFix(&fix, &probe);
     Pixels drawn = compose();
     EXPECT_EQ(probe.calls, 1);
     EXPECT_EQ(probe.seenSource, &fix);
@@ -782,7 +794,7 @@ TEST_F(Renderer, ItDrawsFromTheCopyItTakesThroughTheHook) {
     compose();
     EXPECT_EQ(probe.calls, 1);
     // No copy is taken when there is nothing to draw.
-    renderer.setFix(&fix, &CopyProbe::copy, &probe);
+    renderer.setFix(&fix, &probe);
     renderer.setPortOpen(0);
     compose();
     EXPECT_EQ(probe.calls, 1);
@@ -811,7 +823,8 @@ TEST_F(Renderer, WithTheNmeaPortsLockNoSentenceShowsHalfApplied) {
     ASSERT_FALSE(sameIn(viewOfFirst, viewOfSecond, altitude));
 
     renderer.setPortOpen(1);
-    renderer.setFix(&port.fix, &NmeaPort::copyFixLocked, &port);
+    const PortFix owner(port);
+    renderer.setFix(&port.fix, &owner);
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         for (int i = 0; !stop.load(); ++i) {
@@ -886,7 +899,7 @@ public:
                 const ViewRect& r = now.rects[i];
                 renderer.present(screen.dc(), RECT{r.left, r.top, r.right, r.bottom});
             }
-            want = whole.of(renderer.portOpen, renderer.fix);
+            want = whole.of(renderer.portOpen(), renderer.fix());
             GetLocalTime(&after);
             if (before.wSecond == after.wSecond) break;
         }

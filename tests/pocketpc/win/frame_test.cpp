@@ -145,11 +145,11 @@ protected:
         bool listening = false;
         for (int i = 0; i < theEngine->listenerCount; ++i)
             if (theEngine->listeners[i] == frame->statusPanel.window) listening = true;
-        return listening && frame->statusPanel.renderer.backBuffer != nullptr;
+        return listening && frame->statusPanel.renderer.backBuffer() != nullptr;
     }
     bool statusInactive() const {
-        return theEngine->listenerCount == 0 && frame->statusPanel.renderer.backBuffer == nullptr &&
-               frame->statusPanel.renderer.fix == nullptr;
+        return theEngine->listenerCount == 0 && frame->statusPanel.renderer.backBuffer() == nullptr &&
+               frame->statusPanel.renderer.fix() == nullptr;
     }
     bool showsSetup() const {
         return IsWindowVisible(frame->setupPanel.window) && !IsWindowVisible(frame->statusPanel.window);
