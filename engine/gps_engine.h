@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "celayer/win/scoped_lock.h"
 #include "engine/listener_registry.h"
 #include "engine/position_report.h"
 #include "nmea/gps_fix.h"
 #include "serial/port_name.h"
+#include "threads/win/scoped_lock.h"
 
 class NmeaPort;
 

@@ -14,12 +14,12 @@
 
 #include <atomic>
 
-#include "celayer/win/scoped_lock.h"
 #include "nmea/gps_fix.h"
 #include "nmea/nmea_decoder.h"
 #include "serial/callback_pair.h"
 #include "serial/log_rules.h"
 #include "serial/serial_port.h"
+#include "threads/win/scoped_lock.h"
 
 class NmeaPort : public SerialPort, public NmeaDecoder {
 public:

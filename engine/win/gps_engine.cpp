@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "celayer/win/message_window.h"
 #include "serial/nmea_port.h"
+#include "threads/win/message_window.h"
 
 // How the reader thread and the UI thread stay apart.
 //

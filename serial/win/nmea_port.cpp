@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "base/variant.h"
-#include "celayer/win/message_window.h"
 #include "engine/tm2_projector.h"
 #include "serial/announce_rule.h"
+#include "threads/win/message_window.h"
 
 namespace {
 // Private to the sink's own class.

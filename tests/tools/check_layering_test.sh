@@ -33,6 +33,11 @@ nmea/a.cpp|#include "tools/gpssim/scenario.h"|fail
 engine/a.cpp|#include "tests/support/b.h"|fail
 display/win/a.cpp|#include "bench/x/b.h"|fail
 tools/gpssim/README.md|#include "tests/support/win/sim_control.h"|pass
+threads/win/a.cpp|#include "celayer/win/platform.h"|pass
+serial/win/a.cpp|#include "threads/win/worker_thread.h"|pass
+threads/win/a.cpp|#include "serial/nmea_port.h"|fail
+celayer/win/a.cpp|#include "threads/win/scoped_lock.h"|fail
+tools/gpssim/a.cpp|#include "threads/win/scoped_lock.h"|fail
 '
 
 failures=0

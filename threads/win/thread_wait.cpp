@@ -1,4 +1,4 @@
-#include "celayer/win/thread_wait.h"
+#include "threads/win/thread_wait.h"
 
 ServedWait waitForObjectServingMessages(HANDLE object, DWORD timeoutMs) {
     if (!object) return ServedWait::Failed;

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "celayer/win/thread_wait.h"
 #include "tests/serial/win/ui_helpers.h"
+#include "threads/win/thread_wait.h"
 
 namespace {
 
