@@ -12,7 +12,7 @@
 // up decoding. Four rules keep them apart:
 //
 // 1. A small critical section (`guard`) covers the registry, the fix-call gate, the walk
-//    records, the live report and the relay flags. It is never held across a SendMessage or a
+//    records, the live report and the notice due. It is never held across a SendMessage or a
 //    wait, so neither thread waits on it for more than a few instructions.
 //
 // 2. The reader works on `liveReport` under the guard (report arithmetic and track point) and
@@ -53,7 +53,7 @@ constexpr UINT kFixRelayed = WM_APP + 1;
 const TCHAR kRelayClass[] = TEXT("OrbiskEngineRelayWndClass");
 }  // namespace
 
-GpsEngine::GpsEngine() {
+GpsEngine::GpsEngine() : relayNotice(kFixRelayed) {
     // Manual reset: a waiter resets it under the guard before it looks again, so no wake-up is
     // lost (see signalProgress).
     progress = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -170,7 +170,6 @@ void GpsEngine::handleFix(const GpsFix& fix) {
     double easting = 0;
     double northing = 0;
     if (needsGridPosition(fix)) heldPort->gridPosition(easting, northing);
-    bool post = false;
     {
         ScopedLock hold(guard);
         const FixOutcome outcome = updateReport(liveReport, fix, easting, northing);
@@ -182,14 +181,9 @@ void GpsEngine::handleFix(const GpsFix& fix) {
         // gates left it).
         pendingNotice = liveReport;
         noticeDue = true;
-        post = !relayPosted;
-        relayPosted = true;
     }
-    // When the queue refuses the message, the next fix tries again.
-    if (post && !PostMessage(relay, kFixRelayed, 0, 0)) {
-        ScopedLock hold(guard);
-        relayPosted = false;
-    }
+    // Once the notice is in place: a relay already on its way then finds it.
+    relayNotice.post(relay);
 }
 
 LRESULT CALLBACK GpsEngine::relayProcedure(HWND window, UINT message, WPARAM wParam,
@@ -204,10 +198,11 @@ LRESULT CALLBACK GpsEngine::relayProcedure(HWND window, UINT message, WPARAM wPa
 
 // A relay that arrives after close (or between connections) finds no notice due.
 void GpsEngine::onFixRelayed() {
+    // Before the notice is read: a fix told after this posts a relay of its own.
+    relayNotice.clear();
     bool tell;
     {
         ScopedLock hold(guard);
-        relayPosted = false;
         tell = noticeDue && acceptingFixes;
         if (tell) report = pendingNotice;
         noticeDue = false;

@@ -14,7 +14,7 @@ constexpr UINT_PTR kApplyTimer = 1;
 const TCHAR kLogSinkClass[] = TEXT("OrbiskLogSinkWndClass");
 }  // namespace
 
-NmeaPort::NmeaPort() {
+NmeaPort::NmeaPort() : arrivalNotice(kLinesArrived, 0), nearlyFullNotice(kLinesArrived, 1) {
     sinkThread = GetCurrentThreadId();
     static const MessageWindowClass sinkClass(kLogSinkClass, &NmeaPort::logSinkProcedure);
     logSink = sinkClass.create(this);
@@ -92,25 +92,22 @@ int NmeaPort::onLine(const char* text, int length) {
 // Overrun: beyond its room the ring pushes out its oldest lines but always keeps the newest
 // 101, so a user-interface thread that falls behind costs repaints, never a wrong log (see
 // LogRing). One message at a time is on its way, and one more once the filling ring is nearly
-// full. When the queue refuses a message, the next line tries again.
+// full (which alone applies them, so it also stands for the first). When the queue refuses a
+// message, the next line tries again.
 void NmeaPort::handToLog(const char* text, int length) {
-    bool post;
     bool nearlyFull;
     {
         ScopedLock hold(logGuard);
         LogRing& ring = rings[filling];
         ring.push(text, length);
-        nearlyFull = ring.nearlyFull() && !nearlyFullPosted;
-        post = !arrivalPosted || nearlyFull;
-        arrivalPosted = true;
-        nearlyFullPosted = nearlyFullPosted || nearlyFull;
+        nearlyFull = ring.nearlyFull();
     }
     loggedCount.fetch_add(1);
-    if (post && !PostMessage(logSink, kLinesArrived, nearlyFull, 0)) {
-        ScopedLock hold(logGuard);
-        arrivalPosted = false;
-        nearlyFullPosted = false;
-    }
+    // Once the line is in the ring: an apply that the message on its way brings then takes it.
+    if (nearlyFull)
+        nearlyFullNotice.post(logSink);
+    else
+        arrivalNotice.post(logSink);
 }
 
 LRESULT CALLBACK NmeaPort::logSinkProcedure(HWND window, UINT message, WPARAM wParam,
@@ -176,12 +173,13 @@ void NmeaPort::applyPendingLog() {
     }
     // Only this thread moves `filling`, so the ring it names now is the one the swap hands over.
     const LogRing& batch = rings[filling];
+    // Before the swap that takes the lines: a line handed over after it posts anew.
+    arrivalNotice.clear();
+    nearlyFullNotice.clear();
     {
         ScopedLock hold(logGuard);
         filling ^= 1;
         rings[filling].clear();
-        arrivalPosted = false;
-        nearlyFullPosted = false;
     }
     if (batch.arrived() == 0) return;
     applyPacer.applied(GetTickCount());
@@ -189,8 +187,9 @@ void NmeaPort::applyPendingLog() {
 }
 
 bool NmeaPort::logPending() {
+    if (arrivalNotice.pending() || nearlyFullNotice.pending()) return true;
     ScopedLock hold(logGuard);
-    return arrivalPosted || rings[filling].arrived() > 0;
+    return rings[filling].arrived() > 0;
 }
 
 void NmeaPort::makeRoomInLog(HWND list) {
