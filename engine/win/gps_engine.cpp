@@ -4,6 +4,7 @@
 
 #include "serial/nmea_port.h"
 #include "threads/win/message_window.h"
+#include "threads/win/thread_wait.h"
 
 // How the reader thread and the UI thread stay apart.
 //
@@ -288,37 +289,26 @@ bool GpsEngine::fixCallOnOtherThread() const {
     return fixCallsActive > 0 && fixCallThread != GetCurrentThreadId();
 }
 
+// The waiter counts itself and resets the event under the guard, in the same hold in which
+// it finds that it must wait (see signalProgress).
 template <typename Busy>
 void GpsEngine::waitServingMessages(Busy busy) {
-    bool replied = false;
+    // The time-out only bounds a wait that a wake-up should have ended anyway.
+    constexpr DWORD kRecheckMs = 50;
     bool counted = false;
-    for (;;) {
-        {
+    waitServingMessagesWhile(
+        [&] {
             ScopedLock hold(guard);
             if (!busy()) {
                 if (counted) --progressWaiters;
-                return;
+                return false;
             }
             if (!counted) ++progressWaiters;
             counted = true;
             if (progress) ResetEvent(progress);
-        }
-
-        // Inside a message another thread sent us, that thread waits for our reply; it may be
-        // the very thread we are about to wait for.
-        if (!replied && InSendMessage()) {
-            ReplyMessage(0);
-            replied = true;
-        }
-        // Messages sent to this thread's windows are delivered here; posted ones stay queued.
-        MSG message;
-        PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);
-        // The time-out only bounds a wait that a wake-up should have ended anyway.
-        if (progress)
-            MsgWaitForMultipleObjects(1, &progress, FALSE, 50, QS_SENDMESSAGE);
-        else
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
-    }
+            return true;
+        },
+        progress, kRecheckMs);
 }
 
 // Detach, wait for the reader to leave onFix, close (which waits for the reader thread to end)
