@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/variant.h"
+#include "celayer/win/window_text.h"
 #include "engine/tm2_projector.h"
 #include "serial/announce_rule.h"
 #include "threads/win/message_window.h"
@@ -216,10 +217,7 @@ void NmeaPort::applyBatch(HWND list, const LogRing& batch) {
 void NmeaPort::insertLogText(HWND list, const char* text, int length) {
     if constexpr (kPocketPc) {
         wchar_t wide[kWideLogCapacity];
-        int units = MultiByteToWideChar(CP_ACP, 0, text, wideLogSourceLength(length), wide,
-                                        kWideLogCapacity - 1);
-        if (units < 0) units = 0;
-        wide[units] = 0;
+        toWindowText(text, wideLogSourceLength(length), wide, kWideLogCapacity);
         SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
                      reinterpret_cast<LPARAM>(wide));
     } else {
