@@ -6,11 +6,12 @@
 
 #include <cstdint>
 
-#include "celayer/win/scoped_lock.h"
 #include "engine/listener_registry.h"
 #include "engine/position_report.h"
 #include "nmea/gps_fix.h"
 #include "serial/port_name.h"
+#include "threads/win/coalesced_post.h"
+#include "threads/win/scoped_lock.h"
 
 class NmeaPort;
 
@@ -105,12 +106,13 @@ private:
     PositionReport liveReport{};
     // The newest report to be told, kept until the relay takes it. Under the guard.
     PositionReport pendingNotice{};
-    bool relayPosted = false;  // a relay message is on its way
-    bool noticeDue = false;    // the listeners are to be told of pendingNotice
-    // Hidden window of the user-interface thread that receives the reader's relay messages.
+    bool noticeDue = false;  // the listeners are to be told of pendingNotice
+    // Hidden window of the user-interface thread that receives the reader's relay messages,
+    // one on its way at a time.
     HWND relay = nullptr;
+    CoalescedPost relayNotice;
 
-    // Guards the registry, the walks, the fix-call gate, the live report and the relay flags.
+    // Guards the registry, the walks, the fix-call gate, the live report and the notice due.
     // It is held only for a few instructions and never across a send or a wait.
     mutable CriticalSection guard;
     // Set when a send or a fix call ends while someone waits in waitServingMessages, so that

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "celayer/win/worker_thread.h"
 #include "serial/command_composer.h"
+#include "threads/win/worker_thread.h"
 
 class CommandWriter : public CommandComposer {
 public:

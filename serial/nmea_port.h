@@ -14,12 +14,13 @@
 
 #include <atomic>
 
-#include "celayer/win/scoped_lock.h"
 #include "nmea/gps_fix.h"
 #include "nmea/nmea_decoder.h"
 #include "serial/callback_pair.h"
 #include "serial/log_rules.h"
 #include "serial/serial_port.h"
+#include "threads/win/coalesced_post.h"
+#include "threads/win/scoped_lock.h"
 
 class NmeaPort : public SerialPort, public NmeaDecoder {
 public:
@@ -100,8 +101,10 @@ private:
     CriticalSection logGuard;
     LogRing rings[2];
     int filling = 0;
-    bool arrivalPosted = false;  // a "lines arrived" message is queued or its apply is due
-    bool nearlyFullPosted = false;  // and the one that says the filling ring is nearly full
+    // A "lines arrived" message is queued or its apply is due; and the one that says the
+    // filling ring is nearly full. Both go down at the apply.
+    CoalescedPost arrivalNotice;
+    CoalescedPost nearlyFullNotice;
     std::atomic<long> loggedCount{0};
     // The hidden window that receives "lines arrived" on the thread that made the port.
     HWND logSink = nullptr;

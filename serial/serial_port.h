@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "celayer/win/worker_thread.h"
 #include "serial/line_assembler.h"
 #include "serial/port_name.h"
+#include "threads/win/worker_thread.h"
 
 class SerialPort {
 public:

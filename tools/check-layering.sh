@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$1"
 
-order=(base celayer nmea serial engine shell display setup desktop pocketpc)
+order=(base celayer threads nmea serial engine shell display setup desktop pocketpc)
 # The NMEA port answers the grid query itself: the TM2 projection, which needs nothing but the
 # fix record, is the one file of a later folder that an earlier one uses.
 allowed_upward='^serial/[^:]*: engine/tm2_projector\.h$'

@@ -109,6 +109,15 @@ inline BOOL resetEvent(HANDLE event) {
     }
 }
 
+// ---- threads ----
+
+// The priority of a worker thread (the serial reader, the command writer), in Windows CE's
+// numbers: on Pocket PC the workers give way to the user interface; the desktop program leaves
+// its threads at normal priority.
+inline void setWorkerPriority(HANDLE thread, int cePriority) {
+    if constexpr (kPocketPc) ceSetThreadPriority(thread, cePriority);
+}
+
 // ---- the device's screen and input ----
 
 // Counts as user activity, so that the device stays awake and lit while the program shows

@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "celayer/win/message_window.h"
 #include "serial/nmea_port.h"
+#include "threads/win/message_window.h"
+#include "threads/win/thread_wait.h"
 
 // How the reader thread and the UI thread stay apart.
 //
@@ -12,7 +13,7 @@
 // up decoding. Four rules keep them apart:
 //
 // 1. A small critical section (`guard`) covers the registry, the fix-call gate, the walk
-//    records, the live report and the relay flags. It is never held across a SendMessage or a
+//    records, the live report and the notice due. It is never held across a SendMessage or a
 //    wait, so neither thread waits on it for more than a few instructions.
 //
 // 2. The reader works on `liveReport` under the guard (report arithmetic and track point) and
@@ -53,7 +54,7 @@ constexpr UINT kFixRelayed = WM_APP + 1;
 const TCHAR kRelayClass[] = TEXT("OrbiskEngineRelayWndClass");
 }  // namespace
 
-GpsEngine::GpsEngine() {
+GpsEngine::GpsEngine() : relayNotice(kFixRelayed) {
     // Manual reset: a waiter resets it under the guard before it looks again, so no wake-up is
     // lost (see signalProgress).
     progress = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -174,7 +175,6 @@ void GpsEngine::handleFix(const GpsFix& fix) {
     double easting = 0;
     double northing = 0;
     if (needsGridPosition(fix)) heldPort->gridPosition(easting, northing);
-    bool post = false;
     {
         ScopedLock hold(guard);
         const FixOutcome outcome = updateReport(liveReport, fix, easting, northing);
@@ -186,14 +186,9 @@ void GpsEngine::handleFix(const GpsFix& fix) {
         // gates left it).
         pendingNotice = liveReport;
         noticeDue = true;
-        post = !relayPosted;
-        relayPosted = true;
     }
-    // When the queue refuses the message, the next fix tries again.
-    if (post && !PostMessage(relay, kFixRelayed, 0, 0)) {
-        ScopedLock hold(guard);
-        relayPosted = false;
-    }
+    // Once the notice is in place: a relay already on its way then finds it.
+    relayNotice.post(relay);
 }
 
 LRESULT CALLBACK GpsEngine::relayProcedure(HWND window, UINT message, WPARAM wParam,
@@ -208,10 +203,11 @@ LRESULT CALLBACK GpsEngine::relayProcedure(HWND window, UINT message, WPARAM wPa
 
 // A relay that arrives after close (or between connections) finds no notice due.
 void GpsEngine::onFixRelayed() {
+    // Before the notice is read: a fix told after this posts a relay of its own.
+    relayNotice.clear();
     bool tell;
     {
         ScopedLock hold(guard);
-        relayPosted = false;
         tell = noticeDue && acceptingFixes;
         if (tell) report = pendingNotice;
         noticeDue = false;
@@ -297,37 +293,26 @@ bool GpsEngine::fixCallOnOtherThread() const {
     return fixCallsActive > 0 && fixCallThread != GetCurrentThreadId();
 }
 
+// The waiter counts itself and resets the event under the guard, in the same hold in which
+// it finds that it must wait (see signalProgress).
 template <typename Busy>
 void GpsEngine::waitServingMessages(Busy busy) {
-    bool replied = false;
+    // The time-out only bounds a wait that a wake-up should have ended anyway.
+    constexpr DWORD kRecheckMs = 50;
     bool counted = false;
-    for (;;) {
-        {
+    waitServingMessagesWhile(
+        [&] {
             ScopedLock hold(guard);
             if (!busy()) {
                 if (counted) --progressWaiters;
-                return;
+                return false;
             }
             if (!counted) ++progressWaiters;
             counted = true;
             if (progress) ResetEvent(progress);
-        }
-
-        // Inside a message another thread sent us, that thread waits for our reply; it may be
-        // the very thread we are about to wait for.
-        if (!replied && InSendMessage()) {
-            ReplyMessage(0);
-            replied = true;
-        }
-        // Messages sent to this thread's windows are delivered here; posted ones stay queued.
-        MSG message;
-        PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE);
-        // The time-out only bounds a wait that a wake-up should have ended anyway.
-        if (progress)
-            MsgWaitForMultipleObjects(1, &progress, FALSE, 50, QS_SENDMESSAGE);
-        else
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
-    }
+            return true;
+        },
+        progress, kRecheckMs);
 }
 
 // Detach, wait for the reader to leave onFix, close (which waits for the reader thread to end)

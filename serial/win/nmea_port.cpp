@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "base/variant.h"
-#include "celayer/win/message_window.h"
+#include "celayer/win/window_text.h"
 #include "engine/tm2_projector.h"
 #include "serial/announce_rule.h"
+#include "threads/win/message_window.h"
 
 namespace {
 // Private to the sink's own class.
@@ -14,7 +15,7 @@ constexpr UINT_PTR kApplyTimer = 1;
 const TCHAR kLogSinkClass[] = TEXT("OrbiskLogSinkWndClass");
 }  // namespace
 
-NmeaPort::NmeaPort() {
+NmeaPort::NmeaPort() : arrivalNotice(kLinesArrived, 0), nearlyFullNotice(kLinesArrived, 1) {
     sinkThread = GetCurrentThreadId();
     static const MessageWindowClass sinkClass(kLogSinkClass, &NmeaPort::logSinkProcedure);
     logSink = sinkClass.create(this);
@@ -92,25 +93,22 @@ int NmeaPort::onLine(const char* text, int length) {
 // Overrun: beyond its room the ring pushes out its oldest lines but always keeps the newest
 // 101, so a user-interface thread that falls behind costs repaints, never a wrong log (see
 // LogRing). One message at a time is on its way, and one more once the filling ring is nearly
-// full. When the queue refuses a message, the next line tries again.
+// full (which alone applies them, so it also stands for the first). When the queue refuses a
+// message, the next line tries again.
 void NmeaPort::handToLog(const char* text, int length) {
-    bool post;
     bool nearlyFull;
     {
         ScopedLock hold(logGuard);
         LogRing& ring = rings[filling];
         ring.push(text, length);
-        nearlyFull = ring.nearlyFull() && !nearlyFullPosted;
-        post = !arrivalPosted || nearlyFull;
-        arrivalPosted = true;
-        nearlyFullPosted = nearlyFullPosted || nearlyFull;
+        nearlyFull = ring.nearlyFull();
     }
     loggedCount.fetch_add(1);
-    if (post && !PostMessage(logSink, kLinesArrived, nearlyFull, 0)) {
-        ScopedLock hold(logGuard);
-        arrivalPosted = false;
-        nearlyFullPosted = false;
-    }
+    // Once the line is in the ring: an apply that the message on its way brings then takes it.
+    if (nearlyFull)
+        nearlyFullNotice.post(logSink);
+    else
+        arrivalNotice.post(logSink);
 }
 
 LRESULT CALLBACK NmeaPort::logSinkProcedure(HWND window, UINT message, WPARAM wParam,
@@ -159,8 +157,14 @@ void NmeaPort::onLinesArrived(bool ringNearlyFull) {
 // A repeating timer: once the looks come a watch period apart it ticks on until the next
 // apply, which is cheaper than setting it afresh at every tick.
 bool NmeaPort::watchEvery(std::uint32_t periodMs) {
-    applyTimerPeriodMs = SetTimer(logSink, kApplyTimer, periodMs, nullptr) ? periodMs : 0;
-    return applyTimerPeriodMs != 0;
+    if (SetTimer(logSink, kApplyTimer, periodMs, nullptr)) {
+        applyTimerPeriodMs = periodMs;
+        return true;
+    }
+    // A refused change must not leave the old period ticking behind the caller's apply.
+    KillTimer(logSink, kApplyTimer);
+    applyTimerPeriodMs = 0;
+    return false;
 }
 
 // Bytes received and lines handed over: on a serial line a line comes with its bytes, but a
@@ -188,12 +192,13 @@ void NmeaPort::applyPendingLog() {
     }
     // Only this thread moves `filling`, so the ring it names now is the one the swap hands over.
     const LogRing& batch = rings[filling];
+    // Before the swap that takes the lines: a line handed over after it posts anew.
+    arrivalNotice.clear();
+    nearlyFullNotice.clear();
     {
         ScopedLock hold(logGuard);
         filling ^= 1;
         rings[filling].clear();
-        arrivalPosted = false;
-        nearlyFullPosted = false;
     }
     if (batch.arrived() == 0) return;
     applyPacer.applied(GetTickCount());
@@ -201,8 +206,9 @@ void NmeaPort::applyPendingLog() {
 }
 
 bool NmeaPort::logPending() {
+    if (arrivalNotice.pending() || nearlyFullNotice.pending()) return true;
     ScopedLock hold(logGuard);
-    return arrivalPosted || rings[filling].arrived() > 0;
+    return rings[filling].arrived() > 0;
 }
 
 void NmeaPort::makeRoomInLog(HWND list) {
@@ -229,10 +235,7 @@ void NmeaPort::applyBatch(HWND list, const LogRing& batch) {
 void NmeaPort::insertLogText(HWND list, const char* text, int length) {
     if constexpr (kPocketPc) {
         wchar_t wide[kWideLogCapacity];
-        int units = MultiByteToWideChar(CP_ACP, 0, text, wideLogSourceLength(length), wide,
-                                        kWideLogCapacity - 1);
-        if (units < 0) units = 0;
-        wide[units] = 0;
+        toWindowText(text, wideLogSourceLength(length), wide, kWideLogCapacity);
         SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
                      reinterpret_cast<LPARAM>(wide));
     } else {

@@ -2,9 +2,9 @@
 
 #include "base/variant.h"
 #include "celayer/win/platform.h"
-#include "celayer/win/thread_wait.h"
 #include "shell/win/gdi_text.h"
 #include "shell/win/module_values.h"
+#include "threads/win/thread_wait.h"
 
 namespace {
 

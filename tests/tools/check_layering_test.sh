@@ -38,6 +38,11 @@ display/win/a.cpp|#include "serial/nmea_port.h"|fail
 display/a.cpp|#include "serial/port_name.h"|fail
 setup/win/a.cpp|#include "serial/nmea_port.h"|pass
 tools/gpssim/README.md|#include "tests/support/win/sim_control.h"|pass
+threads/win/a.cpp|#include "celayer/win/platform.h"|pass
+serial/win/a.cpp|#include "threads/win/worker_thread.h"|pass
+threads/win/a.cpp|#include "serial/nmea_port.h"|fail
+celayer/win/a.cpp|#include "threads/win/scoped_lock.h"|fail
+tools/gpssim/a.cpp|#include "threads/win/scoped_lock.h"|fail
 '
 
 failures=0

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "celayer/win/message_window.h"
 #include "tests/serial/win/ui_helpers.h"
+#include "threads/win/message_window.h"
 
 namespace {
 

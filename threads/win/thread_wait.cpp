@@ -1,4 +1,4 @@
-#include "celayer/win/thread_wait.h"
+#include "threads/win/thread_wait.h"
 
 ServedWait waitForObjectServingMessages(HANDLE object, DWORD timeoutMs) {
     if (!object) return ServedWait::Failed;
@@ -24,4 +24,14 @@ ServedWait waitForObjectServingMessages(HANDLE object, DWORD timeoutMs) {
 
 bool waitForThreadServingMessages(HANDLE thread, DWORD timeoutMs) {
     return waitForObjectServingMessages(thread, timeoutMs) == ServedWait::Signalled;
+}
+
+void awaitWakeServingMessages(HANDLE wake, DWORD timeoutMs) {
+    if (wake && waitForObjectServingMessages(wake, timeoutMs) != ServedWait::Failed) return;
+    // Nothing will wake the wait early, so it looks again soon.
+    constexpr DWORD kUnwokenPauseMs = 10;
+    MSG message;
+    PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    const DWORD pause = timeoutMs < kUnwokenPauseMs ? timeoutMs : kUnwokenPauseMs;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, pause, QS_SENDMESSAGE);
 }

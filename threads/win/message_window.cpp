@@ -1,4 +1,4 @@
-#include "celayer/win/message_window.h"
+#include "threads/win/message_window.h"
 
 MessageWindowClass::MessageWindowClass(const TCHAR* className, WNDPROC procedure)
     : name(className) {

@@ -1,8 +1,7 @@
-#include "celayer/win/worker_thread.h"
+#include "threads/win/worker_thread.h"
 
-#include "base/variant.h"
-#include "celayer/win/ce_serial.h"
-#include "celayer/win/thread_wait.h"
+#include "celayer/win/platform.h"
+#include "threads/win/thread_wait.h"
 
 WorkerThread::~WorkerThread() {
     if (isCurrent())
@@ -18,7 +17,7 @@ bool WorkerThread::start(LPTHREAD_START_ROUTINE entry, void* context, int cePrio
     if (!made) return false;
     thread = made;
     threadId.store(id);
-    if constexpr (kPocketPc) ceSetThreadPriority(thread, cePriority);
+    platform::setWorkerPriority(thread, cePriority);
     ResumeThread(thread);
     return true;
 }

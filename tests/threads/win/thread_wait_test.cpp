@@ -3,8 +3,9 @@
 
 #include <atomic>
 
-#include "celayer/win/thread_wait.h"
 #include "tests/serial/win/ui_helpers.h"
+#include "threads/win/message_window.h"
+#include "threads/win/thread_wait.h"
 
 namespace {
 
@@ -130,6 +131,66 @@ TEST(ThreadWait, ABoundedWaitReturnsFalseWhileTheThreadRunsOn) {
     EXPECT_TRUE(waitForThreadServingMessages(thread, 5000));
     CloseHandle(thread);
     CloseHandle(stop);
+}
+
+// A wait for another thread's progress, begun inside a message that very thread sent (as the
+// engine's close can be, from a handler of the reader's sends): the sender is answered first,
+// its further sends are served, and the wait ends once the condition clears, woken by the
+// event the thread sets or, without one, by its own rechecks. The condition gives up after
+// five seconds, so a wait that held the sender shows as a progress never made.
+constexpr UINT kBeginWait = WM_APP + 9;
+
+struct Progressing {
+    HWND waiter;
+    HWND list;
+    HANDLE wake;
+    std::atomic<bool> done{false};
+    bool doneSeen = false;
+    static DWORD WINAPI run(void* p) {
+        auto* s = static_cast<Progressing*>(p);
+        SendMessage(s->waiter, kBeginWait, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            SendMessage(s->list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TEXT("line")));
+        s->done = true;
+        if (s->wake) SetEvent(s->wake);
+        return 0;
+    }
+};
+
+LRESULT CALLBACK waitingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kBeginWait) return DefWindowProc(window, message, wParam, lParam);
+    auto* s = reinterpret_cast<Progressing*>(GetWindowLongPtr(window, GWLP_USERDATA));
+    const double start = ui::nowMs();
+    waitServingMessagesWhile([&] { return !s->done && ui::nowMs() - start < 5000; }, s->wake, 50);
+    s->doneSeen = s->done;
+    return 0;
+}
+
+TEST(ThreadWait, AWaitForProgressAnswersItsSenderAndServesItsSends) {
+    static const MessageWindowClass windows(TEXT("OrbiskThreadWaitTestClass"), &waitingProcedure);
+    const struct {
+        const char* name;
+        bool withEvent;
+    } cases[] = {{"woken by the event", true}, {"without an event", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::LogList log;
+        Progressing progressing{nullptr, log.list(),
+                                c.withEvent ? CreateEvent(nullptr, TRUE, FALSE, nullptr) : nullptr};
+        if (c.withEvent) {
+            ASSERT_NE(progressing.wake, nullptr);
+        }
+        progressing.waiter = windows.create(&progressing);
+        ASSERT_NE(progressing.waiter, nullptr);
+        HANDLE thread = CreateThread(nullptr, 0, &Progressing::run, &progressing, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        EXPECT_TRUE(waitForThreadServingMessages(thread, 10000));
+        EXPECT_TRUE(progressing.doneSeen);
+        EXPECT_EQ(log.count(), 3);
+        CloseHandle(thread);
+        releaseMessageWindow(progressing.waiter);
+        if (progressing.wake) CloseHandle(progressing.wake);
+    }
 }
 
 }  // namespace

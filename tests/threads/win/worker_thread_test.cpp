@@ -5,8 +5,8 @@
 #include <atomic>
 
 #include "base/variant.h"
-#include "celayer/win/worker_thread.h"
 #include "tests/serial/win/ui_helpers.h"
+#include "threads/win/worker_thread.h"
 
 namespace {
 
