@@ -1,60 +1,17 @@
 #include "bench/programs/program_windows.h"
 
-#include <commctrl.h>
-
 #include <cstring>
+#include <vector>
 
 #include "base/variant.h"
 #include "bench/programs/run_folder.h"
 #include "shell/resource_ids.h"
+#include "tests/support/win/tab_twin.h"
+#include "tests/support/win/win_ui.h"
 
 namespace programbench {
 
 namespace {
-
-std::string textOf(HWND window) {
-    wchar_t text[256] = {};
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 255, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
-                        &result);
-    std::string out;
-    for (const wchar_t* p = text; *p; ++p) out.push_back(static_cast<char>(*p & 0xFF));
-    return out;
-}
-
-std::string classOf(HWND window) {
-    char name[128] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-struct Search {
-    DWORD pid;
-    const char* className;
-    HWND found;
-};
-
-BOOL CALLBACK matchTop(HWND window, LPARAM context) {
-    auto* s = reinterpret_cast<Search*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != s->pid || classOf(window) != s->className || !IsWindowVisible(window)) return TRUE;
-    s->found = window;
-    return FALSE;
-}
-
-BOOL CALLBACK matchChild(HWND window, LPARAM context) {
-    auto* s = reinterpret_cast<Search*>(context);
-    if (classOf(window) != s->className) return TRUE;
-    s->found = window;
-    return FALSE;
-}
-
-HWND descendant(HWND parent, const char* className) {
-    Search s{0, className, nullptr};
-    EnumChildWindows(parent, &matchChild, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
 
 template <typename Done>
 bool waitFor(DWORD timeoutMs, const Done& done) {
@@ -79,46 +36,15 @@ bool choose(HWND combo, const char* text) {
     return true;
 }
 
-// A stylus tap: down and up at the point, then the stylus leaves the screen. A Pocket PC has
-// no pointer that rests anywhere; under X the pointer would stay on the tab, and Wine's themed
-// tab control then watches it on a 100 ms timer (the pointer's position, the window under it)
-// for as long as it stays, which is no cost of the program's.
-void tapAt(int x, int y) {
-    SetCursorPos(x, y);
-    INPUT press[2] = {};
-    press[0].type = press[1].type = INPUT_MOUSE;
-    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(1, &press[0], sizeof(INPUT));
-    Sleep(30);
-    SendInput(1, &press[1], sizeof(INPUT));
+// A stylus tap on tab `index` of the program's tab control (found by its twin), then the
+// stylus leaves the screen. A Pocket PC has no pointer that rests anywhere; under X the pointer
+// would stay on the tab, and Wine's themed tab control then watches it on a 100 ms timer (the
+// pointer's position, the window under it) for as long as it stays, which is no cost of the
+// program's.
+void tapTab(HWND tabs, int index) {
+    winui::TabTwin(tabs, {L"Setup", L"GPS Status"}).tap(index);
     Sleep(30);
     movePointerAway();
-}
-
-// Taps tab `index` of the program's tab control. Its item rectangles do not cross processes,
-// so a twin with the same class, style, size and texts says where the tabs are.
-void tapTab(HWND tabs, int index) {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TAB_CLASSES};
-    InitCommonControlsEx(&controls);
-    RECT r;
-    GetWindowRect(tabs, &r);
-    HWND holder = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, -2000, -2000, 400, 400, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-    HWND twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | TCS_BOTTOM, 0, 0,
-                                r.right - r.left, r.bottom - r.top, holder, nullptr, GetModuleHandleW(nullptr),
-                                nullptr);
-    const wchar_t* texts[] = {L"Setup", L"GPS Status"};
-    for (int i = 0; i < 2; ++i) {
-        TCITEMW item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = const_cast<wchar_t*>(texts[i]);
-        SendMessageW(twin, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
-    }
-    RECT tab = {};
-    SendMessageW(twin, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
-    DestroyWindow(holder);
-    tapAt(r.left + (tab.left + tab.right) / 2, r.top + (tab.top + tab.bottom) / 2);
 }
 
 // The program's controls, as each program lays them out.
@@ -160,14 +86,14 @@ bool Program::start(const std::string& exe) {
     process = info.hProcess;
     pid = info.dwProcessId;
     if (!waitFor(30000, [&] {
-            Search s{pid, "OrbiskClass", nullptr};
-            EnumWindows(&matchTop, reinterpret_cast<LPARAM>(&s));
-            frame = s.found;
-            return frame && descendant(frame, "GpsStausWndClass") && descendant(frame, "GpsSetupWndClass");
+            const std::vector<HWND> frames = winui::topLevelWindows(pid, "OrbiskClass");
+            frame = frames.empty() ? nullptr : frames.front();
+            return frame && winui::findDescendant(frame, "GpsStausWndClass") &&
+                   winui::findDescendant(frame, "GpsSetupWndClass");
         }))
         return false;
-    setup = descendant(frame, "GpsSetupWndClass");
-    status = descendant(frame, "GpsStausWndClass");
+    setup = winui::findDescendant(frame, "GpsSetupWndClass");
+    status = winui::findDescendant(frame, "GpsStausWndClass");
     log = GetDlgItem(setup, controls().log);
     DWORD_PTR result = 0;
     // Ready for input once its first messages are served, and (Pocket PC) its Setup page
@@ -183,7 +109,7 @@ bool Program::open(const char* port, const char* rate) {
     HWND button = GetDlgItem(setup, controls().openButton);
     if (!button) return false;
     PostMessageA(button, BM_CLICK, 0, 0);
-    if (!waitFor(10000, [&] { return textOf(button) == "Close GPS"; })) return false;
+    if (!waitFor(10000, [&] { return winui::textOf(button) == "Close GPS"; })) return false;
     if constexpr (kPocketPc) {
         Sleep(300);
         tapTab(GetDlgItem(frame, kPocketTabs), 1);

@@ -91,33 +91,14 @@ Pixels TimeSignatures::draw(int second) {
     return surface.read();
 }
 
-ScreenRegion::ScreenRegion(int x, int y, int width, int height) : x(x), y(y), width(width), height(height) {
-    screen = GetDC(nullptr);
-    memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // rows from the top
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* data = nullptr;
-    bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &data, nullptr, 0);
-    bits = static_cast<const std::uint32_t*>(data);
-    previous = SelectObject(memory, bitmap);
-}
+ScreenRegion::ScreenRegion(int x, int y, int width, int height)
+    : x(x), y(y), screen(GetDC(nullptr)), copy(screen, width, height) {}
 
-ScreenRegion::~ScreenRegion() {
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-}
+ScreenRegion::~ScreenRegion() { ReleaseDC(nullptr, screen); }
 
 std::uint64_t ScreenRegion::grab() {
-    BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY);
-    GdiFlush();
-    return hashOf(bits, width, height, width);
+    copy.copyFrom(screen, x, y);
+    return hashOf(copy.bits(), copy.width(), copy.height(), copy.width());
 }
 
 }  // namespace programbench

@@ -10,6 +10,7 @@
 
 #include "display/win/status_renderer.h"
 #include "tests/display/win/gdi_pixels.h"
+#include "tests/support/win/dib_section.h"
 
 namespace programbench {
 
@@ -56,11 +57,9 @@ public:
     std::uint64_t grab();
 
 private:
-    int x, y, width, height;
-    HDC screen, memory;
-    HBITMAP bitmap;
-    HGDIOBJ previous;
-    const std::uint32_t* bits = nullptr;
+    int x, y;
+    HDC screen;
+    winui::DibSection copy;
 };
 
 }  // namespace programbench
