@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "nmea/gps_fix.h"
+#include "nmea/nmea_checksum.h"
 #include "nmea/nmea_decoder.h"
 
 namespace programbench {
@@ -21,10 +22,8 @@ std::uint64_t hashOf(const std::uint32_t* values, int width, int height, int str
 namespace {
 
 std::string withChecksum(const std::string& body) {
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < body.size(); ++i) sum ^= static_cast<unsigned char>(body[i]);
     char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r", sum);
+    std::snprintf(tail, sizeof tail, "*%02X\r", nmeaChecksum(body.c_str(), body.size()));
     return body + tail;
 }
 
