@@ -1,34 +1,26 @@
 #include "bench/programs/port_reading.h"
 
 #include "bench/programs/run_folder.h"
+#include "serial/port_name.h"
+#include "serial/serial_port.h"
 
 namespace programbench {
 
 HANDLE openPortAsThePrograms(const std::string& port, long rate) {
-    const std::string device = port + ":";
-    TCHAR path[32] = {};
-    for (std::size_t i = 0; i < device.size() && i + 1 < 32; ++i) path[i] = static_cast<TCHAR>(device[i]);
+    PortNameChar name[kPortNameCapacity];
+    assignAsciiPortName(name, (port + ":").c_str());
+    PortNameChar path[kDevicePathCapacity];
+    devicePathFor(name, path);
     HANDLE h = platform::openDevice(path);
     if (h == INVALID_HANDLE_VALUE) return h;
-    SetupComm(h, 2048, 2048);
-    DCB dcb = {};
-    dcb.DCBlength = sizeof dcb;
-    GetCommState(h, &dcb);
-    dcb.fBinary = TRUE;
-    dcb.ByteSize = 8;
-    dcb.fParity = FALSE;
-    dcb.Parity = NOPARITY;
-    dcb.StopBits = ONESTOPBIT;
-    dcb.BaudRate = static_cast<DWORD>(rate);
-    SetCommState(h, &dcb);
-    COMMTIMEOUTS timeouts = {};
-    if constexpr (!platform::kClosingReleasesReads) timeouts = {100, 100, 100, 100, 100};
-    platform::setCommTimeouts(h, &timeouts);
+    SetupComm(h, kDriverQueueBytes, kDriverQueueBytes);
+    configureDevice(h, static_cast<std::int32_t>(rate), kPortParity, kPortDataBits, kPortStopBits);
     return h;
 }
 
-void markThePasses(double seconds, ReadCounts& counts, long& bytes, long& lines) {
+void markThePasses(double seconds, ReadCounts& counts, long& bytes, long& lines, std::atomic<bool>* runIn) {
     Sleep(3000);
+    if (runIn) runIn->store(false);
     const long bytesBefore = counts.bytes.load(), linesBefore = counts.lines.load();
     writeMarker("cpu-begin");
     Sleep(static_cast<DWORD>(seconds * 1000));

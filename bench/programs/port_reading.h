@@ -11,9 +11,9 @@
 
 namespace programbench {
 
-// The port opened as the programs open it (through the same layer, so Pocket PC reads with
-// the Windows CE read semantics): 2048-byte queues, 8N1, the programs' time-outs (the desktop's
-// 100 ms ones; none on Pocket PC, whose reads wait for their byte).
+// The port opened as the programs open it, by the serial port's own settings: through the same
+// layer (so Pocket PC reads with the Windows CE read semantics), the same driver queues, 8N1 at
+// `rate` as the port frames its line, and its time-outs (serial/serial_port.h).
 HANDLE openPortAsThePrograms(const std::string& port, long rate);
 
 // What the yardstick and the floor's reader count, written by the reading thread alone.
@@ -46,8 +46,10 @@ void readUntilStopped(HANDLE h, const std::atomic<bool>& stop, ReadCounts& count
 // The passes of the yardstick and the floor, on a thread of their own while the reader reads:
 // a 3-second run-in, cpu-begin, `seconds` counted, cpu-end, and reading on as before until the
 // script says exit (or a minute has passed), so that the script's closing reading of the CPU
-// time finds it still running. Gives the bytes and lines of the counted seconds.
-void markThePasses(double seconds, ReadCounts& counts, long& bytes, long& lines);
+// time finds it still running. Gives the bytes and lines of the counted seconds; `runIn`, when
+// given, is cleared as they begin.
+void markThePasses(double seconds, ReadCounts& counts, long& bytes, long& lines,
+                   std::atomic<bool>* runIn = nullptr);
 
 // Stops the reader thread: the flag set, its read released, its end awaited.
 void stopReading(HANDLE h, std::atomic<bool>& stop, HANDLE reader);
