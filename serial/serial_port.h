@@ -11,6 +11,22 @@
 #include "serial/port_name.h"
 #include "threads/win/worker_thread.h"
 
+// The driver's queue each way: what a receiver sends beyond it while the reader is behind is
+// dropped, as a UART's driver drops it.
+inline constexpr DWORD kDriverQueueBytes = 2048;
+
+// The framing a port puts on its line: 8 data bits, no parity, one stop bit.
+inline constexpr char kPortParity = 'N';
+inline constexpr std::uint8_t kPortDataBits = 8;
+inline constexpr std::uint8_t kPortStopBits = 1;
+
+// Puts the requested framing (line_framing.h) and the port's time-outs on an open device: on
+// the desktop 100 ms ones, after which an empty read tells the reader to ask whether the device
+// is still there; none on Pocket PC, whose reads wait for their byte until closing releases
+// them. 1 on success.
+int configureDevice(HANDLE device, std::int32_t baudRate, char parity, std::uint8_t dataBits,
+                    std::uint8_t stopBits);
+
 class SerialPort {
 public:
     using LineCallback = int (*)(const char* text, int length, SerialPort* port);
@@ -43,9 +59,9 @@ public:
     LineAssembler lineBuffer;
     PortNameChar portName[kPortNameCapacity];
     std::int32_t baudRate = 4800;
-    char parity = 'N';
-    std::uint8_t dataBits = 8;
-    std::uint8_t stopBits = 1;
+    char parity = kPortParity;
+    std::uint8_t dataBits = kPortDataBits;
+    std::uint8_t stopBits = kPortStopBits;
     // Kept until close on both programs: close waits on it for the thread's end.
     WorkerThread readerThread;
     std::atomic<std::int32_t> stopRequested{0};

@@ -30,6 +30,7 @@
 #include "display/win/status_renderer.h"
 #include "shell/win/module_values.h"
 #include "tests/display/fix_fixture.h"
+#include "tests/support/win/dib_section.h"
 
 namespace {
 
@@ -115,25 +116,13 @@ void measureSpaced(const char* name, Prepare prepare, Frame frame) {
 
 // FNV-1a over the window's pixels as the renderer presents them.
 std::uint32_t checksum(StatusRenderer& renderer, HDC like) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = CreateCompatibleDC(like);
-    HGDIOBJ previous = SelectObject(memory, target);
+    winui::DibSection target(like, kWidth, kHeight);
     renderer.render();
-    renderer.present(memory);
+    renderer.present(target.dc());
     GdiFlush();
     std::uint32_t hash = 2166136261u;
-    const auto* bytes = static_cast<const unsigned char*>(bits);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(target.bits());
     for (int i = 0; i < kWidth * kHeight * 4; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(target);
     return hash;
 }
 

@@ -12,7 +12,6 @@ static_assert(kNoParityCode == NOPARITY && kOneStopBitCode == ONESTOPBIT,
 static_assert(std::is_same_v<TCHAR, PortNameChar>, "port names use the program's text calls");
 
 namespace {
-constexpr DWORD kDriverQueueBytes = 2048;
 constexpr DWORD kDesktopTimeoutMs = 100;
 // A device that is gone (a receiver unplugged) fails every read at once on Windows; under
 // Wine its reads return empty, each spinning inside the call until its time-out. Reading
@@ -64,10 +63,13 @@ int SerialPort::open() {
     return 1;
 }
 
-int SerialPort::configure() {
+int SerialPort::configure() { return configureDevice(handle, baudRate, parity, dataBits, stopBits); }
+
+int configureDevice(HANDLE device, std::int32_t baudRate, char parity, std::uint8_t dataBits,
+                    std::uint8_t stopBits) {
     DCB settings = {};
     settings.DCBlength = sizeof settings;
-    if (!GetCommState(handle, &settings)) return 0;
+    if (!GetCommState(device, &settings)) return 0;
     LineFraming framing;
     framing.binary = settings.fBinary != 0;
     framing.byteSize = settings.ByteSize;
@@ -82,12 +84,12 @@ int SerialPort::configure() {
     settings.Parity = framing.parity;
     settings.StopBits = framing.stopBits;
     settings.BaudRate = framing.baudRate;
-    if (!SetCommState(handle, &settings)) return 0;
+    if (!SetCommState(device, &settings)) return 0;
 
     COMMTIMEOUTS timeouts = {};
     if constexpr (platform::kClosingReleasesReads) {
         // No time-outs: a read waits for its byte; closing the port releases it.
-        platform::setCommTimeouts(handle, &timeouts);
+        platform::setCommTimeouts(device, &timeouts);
         return 1;
     } else {
         timeouts.ReadIntervalTimeout = kDesktopTimeoutMs;
@@ -95,7 +97,7 @@ int SerialPort::configure() {
         timeouts.ReadTotalTimeoutConstant = kDesktopTimeoutMs;
         timeouts.WriteTotalTimeoutMultiplier = kDesktopTimeoutMs;
         timeouts.WriteTotalTimeoutConstant = kDesktopTimeoutMs;
-        return platform::setCommTimeouts(handle, &timeouts) ? 1 : 0;
+        return platform::setCommTimeouts(device, &timeouts) ? 1 : 0;
     }
 }
 

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "shell/win/gdi_text.h"
+#include "tests/support/win/dib_section.h"
+
+using winui::topDown32;
 
 Surface::Surface(HDC like, int width, int height) : width(width), height(height) {
     memory = CreateCompatibleDC(like);
@@ -22,19 +25,6 @@ void Surface::fill(std::uint32_t rgb) {
     FillRect(memory, &all, brush);
     DeleteObject(brush);
 }
-
-namespace {
-BITMAPINFO topDown32(int width, int height) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-}  // namespace
 
 void Surface::put(const Pixels& pixels) {
     BITMAPINFO info = topDown32(pixels.width, pixels.height);

@@ -26,6 +26,7 @@
 #include "tests/support/captures.h"
 #include "tests/support/port_names.h"
 #include "tests/support/win/sim_control.h"
+#include "tests/support/win/process_memory.h"
 #include "tests/support/win/win_ui.h"
 
 namespace {
@@ -55,24 +56,11 @@ struct ProcessFigures {
     int threads;
 };
 
-// Wine reports no PrivateUsage, so the committed private pages are counted directly.
-SIZE_T committedPrivateBytes() {
-    SIZE_T total = 0;
-    MEMORY_BASIC_INFORMATION info;
-    for (const char* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
-        const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
-        if (next <= at) break;
-        at = next;
-    }
-    return total;
-}
-
 ProcessFigures processFigures() {
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return {committedPrivateBytes(), counters.WorkingSetSize, threadsInProcess()};
+    return {winui::committedPrivateBytes(), counters.WorkingSetSize, threadsInProcess()};
 }
 
 long kib(SIZE_T bytes) { return static_cast<long>(bytes / 1024); }

@@ -24,16 +24,13 @@ using winui::textOf;
 
 bool listHas(HWND list, const std::string& line);
 
-// The first descendant of `parent` of that class, or null.
-HWND findDescendant(HWND parent, const char* className);
-// The visible top-level windows of a class (and title, when given) that a process owns.
-std::vector<HWND> topLevelWindows(DWORD processId, const char* className, const char* title = nullptr);
+using winui::findDescendant;
+using winui::topLevelWindows;
 
 RECT screenRect(HWND window);
 RECT clientOnScreen(HWND window);
 
-// Real input, as a user gives it: the pointer moves there, presses and lets go.
-void tapAt(int x, int y);
+using winui::tapAt;
 void tapCentre(HWND window);
 // Presses the keys in order and lets them go in reverse order.
 void pressKeys(std::initializer_list<WORD> keys);

@@ -17,10 +17,12 @@
 #include "tests/support/win/input_watch.h"
 #include "tests/support/win/program_resources.h"
 #include "tests/support/win/sim_control.h"
+#include "tests/support/win/tab_twin.h"
 
 using namespace pocketui;
 using winui::pumpCountingQuit;
 using winui::pumpCountingQuitFor;
+using winui::TabTwin;
 
 namespace {
 
@@ -28,6 +30,8 @@ namespace {
 constexpr int kTabsId = 10110;
 constexpr int kScanId = 10111, kOpenCloseId = 10112, kPortListId = 10102, kLogId = 10121;
 constexpr int kScanListId = 11120;
+// The frame's tabs, left to right.
+const std::initializer_list<const wchar_t*> kTabTexts = {L"Setup", L"GPS Status"};
 constexpr int kScreenWidth = 240, kScreenHeight = 320, kNavigationBar = 26, kMenuBar = 26;
 
 class Program {
@@ -108,41 +112,6 @@ struct Screen {
     HWND frame, tabs, setup, status, log;
 };
 
-// A tab control like the program's, made here with the same class, style, size and tabs:
-// both draw in the control's default font, so the tabs fall in the same places. The program's
-// own cannot be asked: its item rectangles do not cross processes.
-struct TwinTabs {
-    explicit TwinTabs(HWND real) {
-        const RECT r = screenRect(real);
-        origin = {r.left, r.top};
-        holder = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, -2000, -2000, 400, 400, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-        twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | TCS_BOTTOM, 0, 0,
-                               r.right - r.left, r.bottom - r.top, holder, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
-        const wchar_t* texts[] = {L"Setup", L"GPS Status"};
-        for (int i = 0; i < 2; ++i) {
-            TCITEMW item = {};
-            item.mask = TCIF_TEXT;
-            item.pszText = const_cast<wchar_t*>(texts[i]);
-            SendMessageW(twin, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
-        }
-    }
-    ~TwinTabs() { DestroyWindow(holder); }
-    RECT item(int index) const {
-        RECT r = {};
-        SendMessageW(twin, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
-        OffsetRect(&r, origin.x, origin.y);
-        return r;
-    }
-    void tap(int index) const {
-        const RECT r = item(index);
-        tapAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    }
-    POINT origin;
-    HWND holder, twin;
-};
-
 // As a user would: "Open GPS" tapped once the Setup page is on the screen (a tap before it is
 // lost, seen once in a full run), then the "GPS Status" tab.
 bool openAndShowTheStatusPage(const Screen& screen) {
@@ -151,7 +120,7 @@ bool openAndShowTheStatusPage(const Screen& screen) {
     tapCentre(screen.control(kOpenCloseId));
     if (!pumpCountingQuit([&] { return textOf(screen.control(kOpenCloseId)) == "Close GPS"; }, 10000))
         return false;
-    TwinTabs(screen.tabs).tap(1);
+    TabTwin(screen.tabs, kTabTexts).tap(1);
     return pumpCountingQuit([&] { return screen.showsStatus(); }, 5000);
 }
 
@@ -267,7 +236,7 @@ TEST_F(PocketProgram, ScanOpenAndTheTabsDecideWhetherTheStatusPageListens) {
     EXPECT_TRUE(sameRect(screenRect(program.menuBar()), 0, kScreenHeight - kMenuBar, kScreenWidth, kScreenHeight));
     const int h = kScreenHeight - kNavigationBar;
     EXPECT_TRUE(sameRect(screenRect(screen.tabs), -3, kNavigationBar, kScreenWidth, kNavigationBar + h - 26));
-    TwinTabs twin(screen.tabs);
+    TabTwin twin(screen.tabs, kTabTexts);
     const int k = twin.item(0).bottom - twin.item(0).top;
     for (HWND page : {screen.setup, screen.status})
         EXPECT_TRUE(sameRect(screenRect(page), 0, kNavigationBar, kScreenWidth, kNavigationBar + h - k - 28));
@@ -414,7 +383,7 @@ TEST_F(PocketProgram, ShowsWhatTheReceiverSaidOnlyOnceDecodedAndCountsEveryUpdat
     DestroyWindow(canvas);
 
     // Back on the Setup page the receiver goes on, the status page hears nothing.
-    TwinTabs(screen.tabs).tap(0);
+    TabTwin(screen.tabs, kTabTexts).tap(0);
     ASSERT_TRUE(pumpCountingQuit([&] { return screen.showsSetup(); }, 5000));
     ASSERT_TRUE(SimControl::feed("COM1", sentence(gga)));
     EXPECT_TRUE(pumpCountingQuit(

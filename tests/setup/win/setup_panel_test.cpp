@@ -24,6 +24,8 @@
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/setup/win/setup_ui.h"
 #include "tests/setup/written_panel.h"
+#include "tests/support/win/dib_section.h"
+#include "tests/support/win/process_memory.h"
 #include "tests/support/win/sim_control.h"
 
 namespace {
@@ -301,25 +303,13 @@ std::vector<std::uint32_t> clientPixels(HWND window) {
     RECT client = {};
     GetClientRect(window, &client);
     const int width = client.right, height = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
     HDC screen = GetDC(window);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    const auto* first = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> pixels(first, first + width * height);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    std::vector<std::uint32_t> pixels;
+    {
+        winui::DibSection copy(screen, width, height);
+        copy.copyFrom(screen, 0, 0);
+        pixels.assign(copy.bits(), copy.bits() + width * height);
+    }
     ReleaseDC(window, screen);
     return pixels;
 }
@@ -633,18 +623,7 @@ TEST_F(PanelOnBed, OpenUsesTheSelectedBitRate) {
     }));
 }
 
-// Wine reports no PrivateUsage, so the committed private pages are counted directly.
-long committedPrivateKiB() {
-    SIZE_T total = 0;
-    MEMORY_BASIC_INFORMATION info;
-    for (const char* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
-        const char* next = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
-        if (next <= at) break;
-        at = next;
-    }
-    return static_cast<long>(total / 1024);
-}
+long committedPrivateKiB() { return static_cast<long>(winui::committedPrivateBytes() / 1024); }
 
 // Open and Close add entries of their own; with lines streaming between them or none at all,
 // the list never holds more than 101 entries, the newest at the end. ORBISK_LOG_CYCLES sets

@@ -174,4 +174,63 @@ std::string comboSelection(HWND combo) {
     return narrow(text);
 }
 
+namespace {
+
+struct DescendantSearch {
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK matchDescendant(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<DescendantSearch*>(context);
+    if (classOf(window) == search->className) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct TopLevelSearch {
+    DWORD process;
+    const char* className;
+    const char* title;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK matchTopLevel(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<TopLevelSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && IsWindowVisible(window) &&
+        classOf(window) == search->className && (!search->title || textOf(window) == search->title))
+        search->found.push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+HWND findDescendant(HWND parent, const char* className) {
+    DescendantSearch search{className, nullptr};
+    EnumChildWindows(parent, &matchDescendant, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> topLevelWindows(DWORD processId, const char* className, const char* title) {
+    TopLevelSearch search{processId, className, title, {}};
+    EnumWindows(&matchTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void tapAt(int x, int y) {
+    SetCursorPos(x, y);
+    INPUT press[2] = {};
+    press[0].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].type = INPUT_MOUSE;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &press[0], sizeof(INPUT));
+    Sleep(30);
+    SendInput(1, &press[1], sizeof(INPUT));
+}
+
 }  // namespace winui

@@ -1,4 +1,5 @@
-// Message pumping, timing and window reading shared by the Windows test programs.
+// Message pumping, timing, window reading and finding, and taps, shared by the Windows test
+// programs and the benchmarks that drive real programs.
 #pragma once
 
 #include <windows.h>
@@ -67,5 +68,14 @@ std::string textOf(HWND window);
 std::vector<std::string> listLines(HWND list);
 // The selected line of a combo box; "<none>" with no selection.
 std::string comboSelection(HWND combo);
+
+// Windows found by their class, in this process or another one.
+// The first descendant of `parent` of that class, or null.
+HWND findDescendant(HWND parent, const char* className);
+// The visible top-level windows of a class (and title, when given) that a process owns.
+std::vector<HWND> topLevelWindows(DWORD processId, const char* className, const char* title = nullptr);
+
+// Real input, as a user gives it: the pointer moves there, presses and lets go.
+void tapAt(int x, int y);
 
 }  // namespace winui
