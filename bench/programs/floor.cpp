@@ -20,6 +20,7 @@
 #include "nmea/gps_fix.h"
 #include "nmea/nmea_decoder.h"
 #include "serial/announce_rule.h"
+#include "threads/win/coalesced_post.h"
 
 namespace programbench {
 
@@ -27,13 +28,14 @@ namespace {
 
 constexpr UINT kFloorAnnounce = WM_APP + 1;
 constexpr RECT kFloorTimeBox = {8, 8, 120, 24};
-std::atomic<bool> floorRelayPosted{false};
+// The engine's relay of a fix: one message on its way at a time, as the programs post it.
+CoalescedPost floorRelay(kFloorAnnounce);
 std::atomic<bool> floorRmcRelayed{false};
 
 LRESULT CALLBACK floorProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kFloorAnnounce:
-            floorRelayPosted.store(false);
+            floorRelay.clear();
             platform::signalUserActivity();
             if (floorRmcRelayed.exchange(false)) InvalidateRect(window, &kFloorTimeBox, FALSE);
             return 0;
@@ -123,13 +125,6 @@ struct FloorReader {
     std::string firstDiffering;
 };
 
-// The engine's relay of a fix: one message on its way at a time, the flag let go again when
-// the queue refuses the post, so the next announcement tries again.
-void postCoalesced(HWND window) {
-    if (!floorRelayPosted.exchange(true) && !PostMessage(window, kFloorAnnounce, 0, 0))
-        floorRelayPosted.store(false);
-}
-
 DWORD WINAPI floorReader(void* context) {
     auto& reader = *static_cast<FloorReader*>(context);
     FloorAnnouncer announcer;
@@ -148,7 +143,7 @@ DWORD WINAPI floorReader(void* context) {
         if (announces) {
             ++reader.announced;
             if (line.compare(3, 3, "RMC") == 0) floorRmcRelayed.store(true);
-            postCoalesced(reader.window);
+            floorRelay.post(reader.window);
         }
         line.clear();
     });
