@@ -106,7 +106,8 @@ signal.signal(signal.SIGINT, signal.SIG_DFL)
 os.setsid()
 os.execv(sys.argv[1], sys.argv[1:])' "$demo" desktop >"$work/first-start.log" 2>&1 </dev/null &
 first=$!
-for ((i = 0; i < 1200; i++)); do
+# Up to three minutes: making a Wine prefix on a loaded two-core machine can take more than one.
+for ((i = 0; i < 3600; i++)); do
     [ -f "$tree/bed/gpssim.pid" ] && [ -f "$tree/bed/xvfb.pid" ] && break
     kill -0 "$first" 2>/dev/null || break
     sleep 0.05
