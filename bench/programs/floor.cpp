@@ -58,7 +58,7 @@ LRESULT CALLBACK floorProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 // decodes nothing.
 class FloorAnnouncer {
 public:
-    // Whether the program announces the fix after this line (its text up to the line feed).
+    // Whether the program announces the fix after this line (its text with its line end).
     bool lineEnds(const std::string& line) { return takenByHead(line) && takeAnnouncement(heads, true); }
 
 private:
@@ -131,8 +131,15 @@ DWORD WINAPI floorReader(void* context) {
     ProgramAnnouncer program;
     std::string line;
     readUntilStopped(reader.port, reader.stop, reader.counts, [&](char byte) {
-        if (byte != '\n') {
-            if (line.size() < 200) line += byte;
+        // Lines cut as the NMEA port cuts them: ended by a carriage return or a line feed, which
+        // they keep (a capture may end its lines with a line feed alone, and a Pocket PC decoder
+        // refuses a sentence with no line end after its checksum), and only those that begin
+        // with "$" (not the lone line feed after a carriage return).
+        const bool ends = byte == '\r' || byte == '\n';
+        if (line.size() < 200 || ends) line += byte;
+        if (!ends) return;
+        if (line[0] != '$') {
+            line.clear();
             return;
         }
         const bool announces = announcer.lineEnds(line);
