@@ -325,6 +325,16 @@ case $command in
         rm -f "$errors"
         status=0
         wine "$@" 2>&3 3>&- 4<&- 8>&- || status=$?
+        # A fault in the program itself ends it with a Windows status (Wine turns the signal
+        # into an exception), never by a Unix signal. Wine 8 on a loaded machine now and then
+        # dies of SIGSEGV on its own way out of a program that has finished (seen once in 30
+        # runs of a test program with no window, thread or port, of this tree and of older
+        # ones alike): that, and only that, is run once more, and said so.
+        if [ $status = 139 ]; then
+            echo "testbed: wine itself died of SIGSEGV running $1; running it once more" >&3
+            status=0
+            wine "$@" 2>&3 3>&- 4<&- 8>&- || status=$?
+        fi
         exec 3>&-
         cat <&4 >&2
         exit $status
