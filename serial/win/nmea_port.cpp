@@ -216,7 +216,51 @@ void NmeaPort::makeRoomInLog(HWND list) {
     for (long n = logTrimCount(count); n > 0; --n) SendMessage(list, LB_DELETESTRING, 0, 0);
 }
 
+namespace {
+
+// What the list's scroll bars show: which of them are there, and the vertical one's range,
+// page and position (a log has no horizontal extent, so its horizontal bar stays hidden).
+struct ScrollBars {
+    LONG shown;
+    SCROLLINFO vertical;
+
+    explicit ScrollBars(HWND list)
+        : shown(GetWindowLong(list, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)), vertical() {
+        vertical.cbSize = sizeof vertical;
+        vertical.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        if (!GetScrollInfo(list, SB_VERT, &vertical)) vertical.nMin = vertical.nMax = -1;
+    }
+    bool operator==(const ScrollBars& o) const {
+        return shown == o.shown && vertical.nMin == o.vertical.nMin &&
+               vertical.nMax == o.vertical.nMax && vertical.nPage == o.vertical.nPage &&
+               vertical.nPos == o.vertical.nPos;
+    }
+};
+
+// Turning redraw back on makes the list box set its scroll bars afresh and repaint them, even
+// when nothing in them changed, as for a full log kept at its newest line it is batch after
+// batch; where the bars are drawn from a theme's pictures (Wine's default theme draws them so)
+// that repaint costs several times the rest of the batch. Nothing draws in a window whose
+// parent is hidden, so for that one step the list's parent, a child window itself (the setup
+// panel), is hidden by its style alone, which neither moves nor invalidates a thing. The list's
+// own style is left alone: Wine repaints the frame of a window whose style changes. Its frame is
+// repainted afterwards only when the bars are not what `painted` says the screen shows.
+void redrawOnSparingUnchangedBars(HWND list, const ScrollBars& painted) {
+    HWND parent = GetParent(list);
+    const LONG parentStyle = parent ? GetWindowLong(parent, GWL_STYLE) : 0;
+    const bool hide = (parentStyle & (WS_CHILD | WS_VISIBLE)) == (WS_CHILD | WS_VISIBLE);
+    if (hide) SetWindowLong(parent, GWL_STYLE, parentStyle & ~WS_VISIBLE);
+    SendMessage(list, WM_SETREDRAW, TRUE, 0);
+    if (hide) SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) | WS_VISIBLE);
+    if (!(ScrollBars(list) == painted))
+        RedrawWindow(list, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+}  // namespace
+
 void NmeaPort::applyBatch(HWND list, const LogRing& batch) {
+    // With redraw off the list box leaves its bars alone: as they are now they stay on screen.
+    const ScrollBars painted(list);
     SendMessage(list, WM_SETREDRAW, FALSE, 0);
     const long count = static_cast<long>(SendMessage(list, LB_GETCOUNT, 0, 0));
     const LogBatchPlan plan = planLogBatch(count, batch.held());
@@ -226,7 +270,7 @@ void NmeaPort::applyBatch(HWND list, const LogRing& batch) {
         insertLogText(list, batch.text(i), batch.length(i));
     }
     SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(plan.topIndex), 0);
-    SendMessage(list, WM_SETREDRAW, TRUE, 0);
+    redrawOnSparingUnchangedBars(list, painted);
     // Turning redraw back on paints nothing by itself: what changed meanwhile (the scroll to
     // the new top, the new lines) is painted only once the list is invalidated.
     InvalidateRect(list, nullptr, TRUE);

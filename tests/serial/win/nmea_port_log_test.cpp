@@ -3,7 +3,9 @@
 // applies them to the list box it owns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "serial/nmea_port.h"
 #include "tests/nmea/sentence_fixtures.h"
 #include "tests/serial/win/ui_helpers.h"
+#include "tests/support/win/dib_section.h"
 
 namespace {
 
@@ -348,6 +351,95 @@ TEST_F(NmeaPortLog, EightBitTextIsLoggedAsAnsiText) {
 }
 
 // Whatever the memory held before, a new port's fix reads all zero, field by field.
+// The log as the setup panel holds it, on screen: a shown frame, a panel inside it, and the
+// list of the log's style (bordered, both scroll bars, no selection) at the log's place.
+class ShownLog {
+public:
+    ShownLog() {
+        HINSTANCE instance = GetModuleHandle(nullptr);
+        frame = CreateWindowEx(0, TEXT("STATIC"), TEXT("shown log test"),
+                               WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 260, 340, nullptr, nullptr,
+                               instance, nullptr);
+        panel = CreateWindowEx(0, TEXT("STATIC"), nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 240, 300,
+                               frame, nullptr, instance, nullptr);
+        list = CreateWindowEx(0, TEXT("listbox"), nullptr, 0x50B14000u, 10, 190, 220, 100, panel,
+                              nullptr, instance, nullptr);
+        UpdateWindow(frame);
+    }
+    ~ShownLog() { DestroyWindow(frame); }
+    ShownLog(const ShownLog&) = delete;
+    ShownLog& operator=(const ShownLog&) = delete;
+
+    // The list's pixels as they are on screen, its frame and bars included.
+    std::vector<std::uint32_t> pixels() const {
+        RECT bounds = {};
+        GetWindowRect(list, &bounds);
+        HDC screen = GetWindowDC(list);
+        winui::DibSection copy(screen, bounds.right - bounds.left, bounds.bottom - bounds.top);
+        copy.copyFrom(screen, 0, 0);
+        ReleaseDC(list, screen);
+        const std::uint32_t* bits = copy.bits();
+        std::vector<std::uint32_t> values;
+        for (int i = 0; bits && i < copy.width() * copy.height(); ++i)
+            values.push_back(bits[i] & 0xFFFFFF);
+        return values;
+    }
+    // The same after the list, frame and all, has been painted afresh.
+    std::vector<std::uint32_t> repainted() const {
+        RedrawWindow(list, nullptr, nullptr,
+                     RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        return pixels();
+    }
+
+    HWND frame = nullptr, panel = nullptr, list = nullptr;
+};
+
+std::size_t differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// A batch that changes nothing in the list's scroll bar leaves the bar as it is on screen;
+// one that does repaints it. Either way the list on screen, bars included, is what a full
+// repaint draws: while it grows (no bar, a bar appearing, its thumb shrinking), full and kept
+// at its newest line, and when a batch brings it back from where the user scrolled it.
+TEST(NmeaPortShownLog, ListOnScreenIsWhatAFullRepaintDrawsBatchAfterBatch) {
+    ShownLog shown;
+    ASSERT_NE(shown.list, nullptr);
+    NmeaPort port;
+    Recorder recorder;
+    recorder.port = &port;
+    port.logWindow = shown.list;
+    const std::vector<std::string> lines = numberedLines(200);
+    std::size_t next = 0;
+    struct Step {
+        const char* what;
+        std::size_t lines;
+        bool userScrollsToTheTopFirst;
+    };
+    const Step steps[] = {{"three lines: no bar", 3, false},    {"a bar appears", 10, false},
+                          {"its thumb shrinks", 40, false},     {"the list fills", 60, false},
+                          {"full, at its newest", 5, false},    {"and again", 5, false},
+                          {"back from the top", 5, true},       {"full, at its newest", 5, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.userScrollsToTheTopFirst) {
+            SendMessage(shown.list, WM_VSCROLL, SB_TOP, 0);
+            UpdateWindow(shown.list);
+        }
+        feed(port, recorder, {lines.begin() + next, lines.begin() + next + step.lines});
+        next += step.lines;
+        UpdateWindow(shown.list);
+        EXPECT_EQ(GetWindowLong(shown.panel, GWL_STYLE), static_cast<LONG>(WS_CHILD | WS_VISIBLE));
+        const std::vector<std::uint32_t> onScreen = shown.pixels();
+        ASSERT_FALSE(onScreen.empty());
+        EXPECT_EQ(differing(onScreen, shown.repainted()), 0u);
+    }
+    EXPECT_EQ(SendMessage(shown.list, LB_GETCOUNT, 0, 0), 101);
+}
+
 TEST(NmeaPortFresh, FixStartsAllZero) {
     alignas(NmeaPort) static unsigned char memory[sizeof(NmeaPort)];
     std::memset(memory, 0xAB, sizeof memory);
