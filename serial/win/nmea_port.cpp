@@ -242,9 +242,10 @@ struct ScrollBars {
 // batch; where the bars are drawn from a theme's pictures (Wine's default theme draws them so)
 // that repaint costs several times the rest of the batch. Nothing draws in a window whose
 // parent is hidden, so for that one step the list's parent, a child window itself (the setup
-// panel), is hidden by its style alone, which neither moves nor invalidates a thing. The list's
-// own style is left alone: Wine repaints the frame of a window whose style changes. Its frame is
-// repainted afterwards only when the bars are not what `painted` says the screen shows.
+// panel), is hidden by its style alone, which moves nothing and invalidates nothing (Wine at
+// most repaints the frame of a window whose style changed, and a panel has none). The list's
+// own style is left alone for that reason. Its frame is repainted afterwards only when the bars
+// are not what `painted` says the screen shows.
 void redrawOnSparingUnchangedBars(HWND list, const ScrollBars& painted) {
     HWND parent = GetParent(list);
     const LONG parentStyle = parent ? GetWindowLong(parent, GWL_STYLE) : 0;
