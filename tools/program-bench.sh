@@ -36,6 +36,9 @@
 #                 nothing (CPU only)
 #   --exe-dir DIR take orbisk-desktop.exe and orbisk-pocket.exe from DIR (for example a copy of
 #                 earlier programs) instead of the build tree
+#   --run-in N    let the stream settle N seconds before each counted pass (default 3); at 4800
+#                 bit/s the sentence log takes some 25 s to fill its 101 entries, and only a full
+#                 log shows what a program costs once it has run a while
 #   --paced       every rate paced as a receiver sends one cycle a second, its bytes at the line's
 #                 pace (by default only 4800 is; the higher rates keep the line busy)
 #   --floor       after each program, the same case for its floor: the bare loop plus the least
@@ -65,6 +68,7 @@ while [ $# -gt 0 ]; do
         --build) build=$(cd "$2" && pwd); shift 2 ;;
         --floor) floor=1; shift ;;
         --paced) paced=1; shift ;;
+        --run-in) export ORBISK_BENCH_RUN_IN_S=$2; shift 2 ;;
         *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
     esac
 done
@@ -191,11 +195,11 @@ now_ns() { date +%s%N; }
 # quiet pass (the bench side only sleeps). Prints "<first group> <second group>".
 measure_cpu() {  # folder "first pids" "second pids"
     local folder=$1 t0 t1 before1 before2 after1 after2 pid
-    wait_marker "$folder" cpu-begin 60
+    wait_marker "$folder" cpu-begin $((${ORBISK_BENCH_RUN_IN_S:-3} + 60))
     t0=$(now_ns)
     before1=$(cpu_snapshot $2)
     before2=$(cpu_snapshot $3)
-    wait_marker "$folder" cpu-end $((seconds + 60))
+    wait_marker "$folder" cpu-end $((seconds + ${ORBISK_BENCH_RUN_IN_S:-3} + 60))
     after1=$(cpu_snapshot $2)
     after2=$(cpu_snapshot $3)
     t1=$(now_ns)
@@ -211,10 +215,10 @@ value() { sed -n "s/^$2=//p" "$1/result"; }
 # Sets bare_bench (the wine process started here), bare_pid and bare_server.
 start_bare_loop() {  # program rate folder
     (eval "$bare_env"
-     exec wine "$build/bench/programs/program-bench-$1.exe" bare "$port" "$2" $((seconds + 60)) \
+     exec wine "$build/bench/programs/program-bench-$1.exe" bare "$port" "$2" $((seconds + ${ORBISK_BENCH_RUN_IN_S:-3} + 60)) \
         "$(winpath "$3")") >"$3.log" 2>&1 </dev/null &
     bare_bench=$!
-    wait_marker "$3" cpu-begin 60
+    wait_marker "$3" cpu-begin $((${ORBISK_BENCH_RUN_IN_S:-3} + 60))
     bare_pid=$(unix_pid "$bare_prefix" "program-bench-$1.exe bare") || die "cannot find the bare loop's process"
     bare_server=$(wineserver_pid "$bare_prefix") || die "cannot find bed 1's wineserver"
 }

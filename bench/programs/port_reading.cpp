@@ -19,7 +19,7 @@ HANDLE openPortAsThePrograms(const std::string& port, long rate) {
 }
 
 void markThePasses(double seconds, ReadCounts& counts, long& bytes, long& lines, std::atomic<bool>* runIn) {
-    Sleep(3000);
+    Sleep(runInMs());
     if (runIn) runIn->store(false);
     const long bytesBefore = counts.bytes.load(), linesBefore = counts.lines.load();
     writeMarker("cpu-begin");

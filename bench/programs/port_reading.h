@@ -44,7 +44,7 @@ void readUntilStopped(HANDLE h, const std::atomic<bool>& stop, ReadCounts& count
 }
 
 // The passes of the yardstick and the floor, on a thread of their own while the reader reads:
-// a 3-second run-in, cpu-begin, `seconds` counted, cpu-end, and reading on as before until the
+// a run-in (runInMs), cpu-begin, `seconds` counted, cpu-end, and reading on as before until the
 // script says exit (or a minute has passed), so that the script's closing reading of the CPU
 // time finds it still running. Gives the bytes and lines of the counted seconds; `runIn`, when
 // given, is cleared as they begin.

@@ -195,7 +195,7 @@ Latency latencyOf(const std::vector<Change>& changes, const std::vector<Cycle>& 
 
 // A silent line: nothing is sent, so there is nothing to count or to see; only the quiet pass.
 int watchSilentLine(Program& program, double seconds) {
-    Sleep(3000);
+    Sleep(runInMs());
     note("quiet pass, silent line");
     writeMarker("cpu-begin");
     Sleep(static_cast<DWORD>(seconds * 1000));
@@ -230,7 +230,7 @@ int runProgram(const std::string& exe, const std::string& port, const std::strin
         return 1;
     }
     // Let the stream settle: the first cycles after the open, and the first redraws.
-    Sleep(3000);
+    Sleep(runInMs());
     stamps.take();
 
     // The quiet pass: the script reads the CPU times while this side only sleeps.

@@ -22,6 +22,10 @@ bool markerExists(const char* name);
 bool awaitMarker(const char* name, DWORD timeoutMs = 60000);
 bool awaitMarkerQuietly(const char* name, DWORD timeoutMs);
 
+// How long each side lets the stream settle before its counted seconds: 3 s, or the seconds
+// ORBISK_BENCH_RUN_IN_S names (tools/program-bench.sh --run-in).
+DWORD runInMs();
+
 void movePointerAway();
 void note(const char* what);
 // Says what went wrong, and hands it to the script as the result.
