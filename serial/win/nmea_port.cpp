@@ -230,7 +230,7 @@ struct ScrollBars {
         vertical.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
         if (!GetScrollInfo(list, SB_VERT, &vertical)) vertical.nMin = vertical.nMax = -1;
     }
-    bool operator==(const ScrollBars& o) const {
+    bool sameAs(const ScrollBars& o) const {
         return shown == o.shown && vertical.nMin == o.vertical.nMin &&
                vertical.nMax == o.vertical.nMax && vertical.nPage == o.vertical.nPage &&
                vertical.nPos == o.vertical.nPos;
@@ -253,7 +253,7 @@ void redrawOnSparingUnchangedBars(HWND list, const ScrollBars& painted) {
     if (hide) SetWindowLong(parent, GWL_STYLE, parentStyle & ~WS_VISIBLE);
     SendMessage(list, WM_SETREDRAW, TRUE, 0);
     if (hide) SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) | WS_VISIBLE);
-    if (!(ScrollBars(list) == painted))
+    if (!ScrollBars(list).sameAs(painted))
         RedrawWindow(list, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
