@@ -35,8 +35,7 @@ LRESULT CALLBACK frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 // The theme the system draws controls with, or why there is none.
 std::string visualStyles() {
     HMODULE uxtheme = LoadLibraryA("uxtheme.dll");
-    if (!uxtheme)
-        return "none (no uxtheme.dll)";
+    if (!uxtheme) return "none (no uxtheme.dll)";
     using IsActive = BOOL(WINAPI*)();
     using ThemeName = HRESULT(WINAPI*)(LPWSTR, int, LPWSTR, int, LPWSTR, int);
     // Through a plain function pointer: a FARPROC's own type is not the function's.
@@ -76,8 +75,7 @@ long feedCycle(NmeaPort& port, const std::vector<std::string>& lines, std::size_
         const std::string& line = lines[next];
         next = (next + 1) % lines.size();
         port.onLine(line.c_str(), static_cast<int>(line.size()));
-        if (line.compare(0, 6, "$GPRMC") == 0)
-            break;
+        if (line.compare(0, 6, "$GPRMC") == 0) break;
     }
     return port.linesLogged() - before;
 }

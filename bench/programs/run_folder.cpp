@@ -70,14 +70,14 @@ bool awaitMarkerQuietly(const char* name, DWORD timeoutMs) {
     return found;
 }
 
-// The pointer in the screen's far corner, over no window of the bench's: a pointer resting on
-// a control is watched by Wine's themed controls on a timer, which is no cost of the programs'.
 DWORD runInMs() {
     const char* seconds = std::getenv("ORBISK_BENCH_RUN_IN_S");
     const long value = seconds ? std::strtol(seconds, nullptr, 10) : 0;
     return value > 0 ? static_cast<DWORD>(value) * 1000 : 3000;
 }
 
+// The pointer in the screen's far corner, over no window of the bench's: a pointer resting on
+// a control is watched by Wine's themed controls on a timer, which is no cost of the programs'.
 void movePointerAway() {
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
 }

@@ -350,7 +350,6 @@ TEST_F(NmeaPortLog, EightBitTextIsLoggedAsAnsiText) {
     }
 }
 
-// Whatever the memory held before, a new port's fix reads all zero, field by field.
 // The log as the setup panel holds it, on screen: a shown frame, a panel inside it, and the
 // list of the log's style (bordered, both scroll bars, no selection) at the log's place.
 class ShownLog {
@@ -440,6 +439,7 @@ TEST(NmeaPortShownLog, ListOnScreenIsWhatAFullRepaintDrawsBatchAfterBatch) {
     EXPECT_EQ(SendMessage(shown.list, LB_GETCOUNT, 0, 0), 101);
 }
 
+// Whatever the memory held before, a new port's fix reads all zero, field by field.
 TEST(NmeaPortFresh, FixStartsAllZero) {
     alignas(NmeaPort) static unsigned char memory[sizeof(NmeaPort)];
     std::memset(memory, 0xAB, sizeof memory);
